@@ -1,0 +1,10 @@
+# One target carries the project's warning set; every project target links it.
+add_library(quorvelin_warnings INTERFACE)
+target_compile_options(quorvelin_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused
+  -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion -Wformat=2
+  -Wimplicit-fallthrough)
+if(quorvelin_WARNINGS_AS_ERRORS)
+  target_compile_options(quorvelin_warnings INTERFACE -Werror)
+endif()

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace quorvelin {
+
+struct Session;
+
+inline constexpr char kCR = 13;
+inline constexpr char kLF = 10;
+inline constexpr char kVT = 11;
+inline constexpr char kGS = 29;
+inline constexpr int kNoChar = -1;
+
+// State the conversion keeps between pieces of text.
+struct ConvertState {
+  int letztes = kNoChar;       // the input character processed last, kNoChar before the first
+  std::uint64_t ergaenzt = 0;  // line breaks inserted
+};
+
+// The conversion options, taken from the window state.
+struct ConvertOptions {
+  bool Zeilenvorschuebe = false;  // rule 1: CR before a bare LF
+  std::uint64_t reclen = 0;       // rule 2: CR LF every reclen characters; 0 = off
+  bool FileMakerCR = false;       // rule 3: VT becomes CR LF
+  bool FileMakerWdh = false;      // rule 4: CR LF before GS
+};
+
+// Where converted bytes go. write() is called with large blocks only.
+class ByteSink {
+ public:
+  ByteSink() = default;
+  ByteSink(const ByteSink&) = delete;
+  ByteSink& operator=(const ByteSink&) = delete;
+  virtual ~ByteSink() = default;
+  virtual void write(const char* data, std::size_t size) = 0;
+
+ protected:
+  ByteSink(ByteSink&&) = default;
+  ByteSink& operator=(ByteSink&&) = default;
+};
+
+// A fixed buffer in front of a sink: small appends are copied, full buffers are passed on.
+class OutBuffer {
+ public:
+  OutBuffer(ByteSink& sink, char* storage, std::size_t capacity)
+      : sink_(sink), data_(storage), capacity_(capacity) {}
+
+  void put(const char* p, std::size_t n) {
+    if (n <= capacity_ - size_) {
+      std::memcpy(data_ + size_, p, n);
+      size_ += n;
+    } else {
+      put_slow(p, n);
+    }
+  }
+  void put(char c) {
+    if (size_ == capacity_) flush();
+    data_[size_++] = c;
+  }
+  void put_crlf() {
+    put(kCR);
+    put(kLF);
+  }
+  void flush();
+
+ private:
+  void put_slow(const char* p, std::size_t n);
+
+  ByteSink& sink_;
+  char* data_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
+
+// Converts one piece of text that may arrive in several parts. Positions for the record length
+// count from the start of the piece; letztes and ergaenzt carry across pieces.
+class PieceConverter {
+ public:
+  explicit PieceConverter(ConvertState& state) : state_(state) {}
+
+  void begin(const ConvertOptions& options) {
+    options_ = options;
+    position_ = 0;
+  }
+  void feed(std::string_view bytes, OutBuffer& out);
+  // Characters of the current piece consumed so far.
+  [[nodiscard]] std::uint64_t position() const { return position_; }
+
+ private:
+  ConvertState& state_;
+  ConvertOptions options_;
+  std::uint64_t position_ = 0;
+};
+
+// The options as the window state holds them now. An invalid Reclen with FixeLaenge checked
+// turns rule 2 off.
+ConvertOptions options_from(const Session& session);
+
+// Converts a whole piece with the session's current options, counting into its ergaenzt and
+// updating its letztes; when a rule fired, the status line shows the new count.
+std::string convert(Session& session, std::string_view zeichenkette);
+
+// The status line while converting: "Arbeite... " + count + " <CR> ergänzt".
+std::string working_message(std::uint64_t ergaenzt);
+
+}  // namespace quorvelin

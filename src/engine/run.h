@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace quorvelin {
+
+struct Session;
+class Host;
+
+// How a run ended.
+enum class RunOutcome {
+  NoFiles,   // neither path given
+  Refused,   // a path or option that would harm data; nothing touched
+  Declined,  // No at the big-file question
+  Failed,    // a file operation failed; the run's files are removed
+  Finished,  // converted completely ("Fertig!")
+  Aborted,   // cancelled or cut at the line limit
+  Ended,     // the program is ending; the files keep what was written
+};
+
+// Tuning of a run. The defaults pace screen updates and event processing by time; tests set
+// both to zero to yield after every line and every chunk.
+struct RunPacing {
+  std::chrono::nanoseconds interval = std::chrono::milliseconds(20);
+  std::size_t bytes_between_checks = 256 * 1024;
+  std::size_t chunk_size = 1024 * 1024;  // bytes read from the input at a time
+};
+
+// The conversion run: converts PfadInput into PfadOutput and the backup file.
+RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing = {});
+
+// Running and idle states of the buttons.
+void lauf(Session& session, Host& host);
+void fertig(Session& session, Host& host);
+
+// Closes the run's files, removes them unless Kuerzen is checked, writes the abort message,
+// clears abbruch and returns to idle. Does nothing when no run holds files.
+void abort_handling(Session& session, Host& host);
+
+}  // namespace quorvelin

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include "engine/convert.h"
+#include "engine/window_state.h"
+#include "files/locale_texts.h"
+#include "files/settings.h"
+
+namespace quorvelin {
+
+class RunFiles;
+
+// Everything the program keeps for its whole life: the window state, the settings record, the
+// cancel flag, the conversion state and the files of a run in progress.
+struct Session {
+  Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  Session(Session&&) = delete;
+  Session& operator=(Session&&) = delete;
+  ~Session();
+
+  WindowState w;
+  Settings settings;
+  LocaleTexts locale;
+  bool abbruch = false;
+  ConvertState conv;
+
+  // The open files of the run in progress; empty when no run holds files. The abort handling
+  // closes and clears them, also when the timer performs it during one of the run's yields.
+  std::unique_ptr<RunFiles> run_files;
+
+  // Set once the program is to end; every loop stops at its next check.
+  bool ending = false;
+  // The status the program ends with; batch modes set it from their outcome.
+  int exit_status = 0;
+};
+
+class Host;
+
+// Ends the program with session.exit_status: closes the files of a run in progress (keeping
+// what they hold), marks the session as ending and tells the host.
+void end_program(Session& session, Host& host);
+
+}  // namespace quorvelin

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/locale_texts.h"
+
+namespace quorvelin {
+
+// A count with one leading blank in place of a plus sign: 12 -> " 12".
+std::string count_text(std::uint64_t n);
+
+// "Länge: " + n grouped by threes with the locale's thousands separator + " Bytes";
+// 0 is written as nothing.
+std::string length_text(std::uint64_t n, const LocaleTexts& locale);
+
+// The numeric value of a field's text: the signed decimal number at its start, blanks anywhere
+// skipped, a full stop as the decimal point; 0 when the text starts with no number.
+double numeric_value(std::string_view text);
+
+// The record length of a Reclen text: its value when that is a positive whole number, else 0.
+std::uint64_t record_length(std::string_view text);
+
+}  // namespace quorvelin

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvelin {
+
+// The values of the window's controls, addressed by their control names. The logic reads the
+// options from here at the moment it needs them and writes messages, lengths and progress into
+// it; the window shows it and writes the user's edits back at once.
+struct WindowState {
+  // Labels.
+  std::string PfadInput;
+  std::string PfadOutput;
+  std::string Infilename;
+  std::string Outfilename;
+  std::string LaengeInput;
+  std::string LaengeOutput;
+
+  // Preview views and the status line (all UTF-8 text).
+  std::string Inputtext;
+  std::string Outputtext;
+  std::string Meldung;
+
+  // Options and their value fields.
+  bool Zeilenvorschuebe = true;
+  bool FixeLaenge = false;
+  std::string Reclen = "128";
+  bool Reclen_enabled = false;
+  bool Kuerzen = false;
+  std::string GroesseZeilen;
+  bool GroesseZeilen_enabled = false;
+  bool FileMakerCR = false;
+  bool FileMakerWdh = false;
+  bool Warnbigfile = true;
+
+  // Buttons.
+  bool Start_enabled = false;
+  bool Inputfile_enabled = true;
+  bool Outputfile_enabled = true;
+  std::string Ende_caption = "Ende";
+  bool Ende_default = false;
+
+  // ProgressBar1: 0 to 100, fractional.
+  float ProgressBar1 = 0.0F;
+};
+
+inline constexpr std::string_view kEndeIdle = "Ende";
+inline constexpr std::string_view kEndeRunning = "Abbrechen";
+
+// A run is in progress exactly while Ende reads "Abbrechen".
+inline bool run_in_progress(const WindowState& w) { return w.Ende_caption == kEndeRunning; }
+
+}  // namespace quorvelin
