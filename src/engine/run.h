@@ -36,7 +36,8 @@ void lauf(Session& session, Host& host);
 void fertig(Session& session, Host& host);
 
 // Closes the run's files, removes them unless Kuerzen is checked, writes the abort message,
-// clears abbruch and returns to idle. Does nothing when no run holds files.
-void abort_handling(Session& session, Host& host);
+// clears abbruch and returns to idle. Does nothing when no run holds files. Failed when kept
+// files could not be stored completely.
+RunOutcome abort_handling(Session& session, Host& host);
 
 }  // namespace quorvelin

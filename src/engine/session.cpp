@@ -1,1 +1,21 @@
-// placeholder
+#include "engine/session.h"
+
+#include "engine/host.h"
+#include "engine/run_files.h"
+
+namespace quorvelin {
+
+Session::Session() = default;
+Session::~Session() = default;
+
+void end_program(Session& session, Host& host) {
+  if (session.run_files) {
+    // What was written so far stays in the files.
+    (void)session.run_files->close_all();
+    session.run_files.reset();
+  }
+  session.ending = true;
+  host.end_program(session.exit_status);
+}
+
+}  // namespace quorvelin
