@@ -252,8 +252,10 @@ bool Runner::at_line_start() {
 // lies beyond it.
 bool Runner::fast_block() {
   if (options_.reclen != 0 || options_.FileMakerCR || options_.FileMakerWdh) return false;
+  // The block ends where the window is due for its next look at the run.
+  if (budget_ <= 0) return false;
   const char* a = in_.data() + pos_;
-  const std::string_view rest(a, end_ - pos_);
+  const std::string_view rest(a, std::min(end_ - pos_, static_cast<std::size_t>(budget_)));
   const std::size_t last_lf = rest.rfind(kLF);
   if (last_lf == std::string_view::npos || last_lf < 1 || a[0] == kLF) return false;
   const std::size_t n = last_lf + 1;

@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -30,9 +31,27 @@ std::string TempDir::file(std::string_view name) const { return (path_ / name).s
 
 std::string TempDir::write(std::string_view name, std::string_view bytes) const {
   const auto p = path_ / name;
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  write_file(p, bytes);
   return p.string();
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> list_dir(const std::filesystem::path& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const auto name = entry.path().lexically_relative(folder).generic_string();
+    if (entry.is_directory()) {
+      entries.push_back(name + "/");
+    } else {
+      entries.push_back(name + " " + std::to_string(entry.file_size()));
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvelin::testing {
 
@@ -26,5 +27,11 @@ class TempDir {
 
 // The whole content of a file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
+
+// Creates or replaces a file with these bytes.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Every entry below a folder as "relative/path size" (folders as "relative/path/"), sorted.
+std::vector<std::string> list_dir(const std::filesystem::path& folder);
 
 }  // namespace quorvelin::testing

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "files/locale_texts.h"
+#include "files/settings.h"
+
+namespace quorvelin {
+
+// One part of a path, chosen by a key word. Both "\" and "/" separate directories; the
+// extension's dot is looked for only in the file name (after the last separator).
+//   "Drive", "Drive:", "Drive:\"  the first 1, 2 or 3 characters
+//   "Path"                        the directory without its final separator ("" when none)
+//   "Path\"                       the directory with its final separator ("" when none)
+//   "Ext"                         the extension without its dot ("" when none)
+//   ".Ext"                        the extension with its dot ("" when none)
+//   "Date", "Nr"                  the path unchanged
+//   any other key ("Name", "Filename", ...)  the file name without its extension
+// Keys compare exactly and with case. An empty path gives "___ERROR EMPTY STRING___".
+std::string dateiteil(std::string_view path, std::string_view key);
+
+// The output name a run uses when none is given: folder + name + "_Out" + extension.
+// Empty for an empty input.
+std::string default_output_name(std::string_view input);
+
+// The file name with its extension, without the folder.
+std::string displayed_file_name(std::string_view input);
+
+// Formats a date and time by a pattern:
+//   d dd       day of the month (1-31 / 01-31)   ddd dddd  short / long weekday name
+//   w          weekday number (Sunday = 1)       ww        week of the year (from Sunday;
+//                                                          week 1 holds 1 January)
+//   m mm       month (1-12 / 01-12), or minute right after an h / hh token
+//   mmm mmmm   short / long month name           q         quarter
+//   y          day of the year                   yy yyyy   year (2 / 4 digits)
+//   h hh       hour (0-23 / 00-23)               n nn      minute
+//   s ss       second
+//   AM/PM am/pm A/P a/p  12-hour clock; prints the marker in the pattern's own case
+//   \x         the literal x                     "..."     literal text
+//   /  :       the locale's date / time separator
+// Letters count in either case; any other character stands for itself.
+std::string format_stamp(std::string_view pattern, const std::tm& t, const LocaleTexts& locale);
+
+// A stamp made fit for a file name: control characters and \ / : * ? " < > | become "-".
+std::string sanitize_stamp(std::string_view stamp);
+
+// The backup file's name from the template, the run's output path and the two stamps (which
+// are sanitised here). The last "%%DAT%%" of the template is replaced by date + "_" + time,
+// keeping at most 250 characters of the template after it. A template without the token
+// gets "_" + date + "_" + time before the extension of its file name; an empty template puts
+// the backup beside the output: output folder and name + "_" + date + "_" + time + extension.
+std::string backup_name(std::string_view templ, std::string_view output_path,
+                        std::string_view date_stamp, std::string_view time_stamp);
+
+// backup_name with the stamps formatted from the settings' Date pattern (at date_time) and
+// Time pattern (at time_time).
+std::string make_backup_name(const Settings& s, std::string_view output_path,
+                             const std::tm& date_time, const std::tm& time_time,
+                             const LocaleTexts& locale);
+
+}  // namespace quorvelin

@@ -1,0 +1,174 @@
+#include "files/naming.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fake_host.h"
+
+namespace quorvelin {
+namespace {
+
+using testing::FakeHost;
+
+struct PartCase {
+  const char* path;
+  const char* key;
+  const char* expected;
+};
+
+TEST(Dateiteil, KeysPickTheirPart) {
+  const PartCase cases[] = {
+      // Every key on a complete Windows path.
+      {R"(C:\daten\liste.txt)", "Drive", "C"},
+      {R"(C:\daten\liste.txt)", "Drive:", "C:"},
+      {R"(C:\daten\liste.txt)", R"(Drive:\)", R"(C:\)"},
+      {R"(C:\daten\liste.txt)", "Path", R"(C:\daten)"},
+      {R"(C:\daten\liste.txt)", R"(Path\)", R"(C:\daten\)"},
+      {R"(C:\daten\liste.txt)", "Name", "liste"},
+      {R"(C:\daten\liste.txt)", "Filename", "liste"},
+      {R"(C:\daten\liste.txt)", "Ext", "txt"},
+      {R"(C:\daten\liste.txt)", ".Ext", ".txt"},
+      {R"(C:\daten\liste.txt)", "Date", R"(C:\daten\liste.txt)"},
+      {R"(C:\daten\liste.txt)", "Nr", R"(C:\daten\liste.txt)"},
+      // Keys are case-sensitive; unknown keys give the name.
+      {R"(C:\daten\liste.txt)", "drive", "liste"},
+      {R"(C:\daten\liste.txt)", "ext", "liste"},
+      {R"(C:\daten\liste.txt)", "", "liste"},
+      // Short paths for the drive keys.
+      {"C", R"(Drive:\)", "C"},
+      {"C:", "Drive", "C"},
+      // No directory, no extension.
+      {"liste", R"(Path\)", ""},
+      {"liste", "Path", ""},
+      {"liste", "Name", "liste"},
+      {"liste", "Ext", ""},
+      {"liste", ".Ext", ""},
+      // A name ending in a dot; several dots.
+      {"liste.", "Ext", ""},
+      {"liste.", ".Ext", "."},
+      {"liste.", "Name", "liste"},
+      {"archiv.tar.gz", "Name", "archiv.tar"},
+      {"archiv.tar.gz", ".Ext", ".gz"},
+      // A dot in a folder name is not the extension's dot.
+      {R"(C:\alt.dir\datei)", "Name", "datei"},
+      {R"(C:\alt.dir\datei)", "Ext", ""},
+      {R"(C:\alt.dir\datei)", ".Ext", ""},
+      {R"(C:\alt.dir\datei)", "Path", R"(C:\alt.dir)"},
+      {R"(C:\alt.dir\datei.csv)", "Name", "datei"},
+      // Forward slashes separate directories too, alone or mixed.
+      {"/home/anna/liste.txt", "Path", "/home/anna"},
+      {"/home/anna/liste.txt", R"(Path\)", "/home/anna/"},
+      {"/home/anna/liste.txt", "Name", "liste"},
+      {"/home/a.b/liste", "Name", "liste"},
+      {"/home/a.b/liste", ".Ext", ""},
+      {"/liste.txt", "Path", ""},
+      {"/liste.txt", R"(Path\)", "/"},
+      {R"(C:\daten/sub\x.txt)", "Path", R"(C:\daten/sub)"},
+      {R"(C:/daten\x.txt)", "Name", "x"},
+      // A path ending in a separator has an empty name.
+      {"/home/anna/", "Name", ""},
+      {"/home/anna/", "Path", "/home/anna"},
+      // An empty path gives the error text for every key.
+      {"", "Name", "___ERROR EMPTY STRING___"},
+      {"", "Path", "___ERROR EMPTY STRING___"},
+      {"", ".Ext", "___ERROR EMPTY STRING___"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dateiteil(c.path, c.key), c.expected) << c.path << " / " << c.key;
+  }
+}
+
+TEST(FileNames, OutputAndDisplayedName) {
+  const struct {
+    const char* input;
+    const char* output;
+    const char* displayed;
+  } cases[] = {
+      {R"(C:\daten\liste.txt)", R"(C:\daten\liste_Out.txt)", "liste.txt"},
+      {"liste", "liste_Out", "liste"},
+      {"liste.", "liste_Out.", "liste."},
+      {R"(C:\alt.dir\datei)", R"(C:\alt.dir\datei_Out)", "datei"},
+      {"/home/anna/export.2026.csv", "/home/anna/export.2026_Out.csv", "export.2026.csv"},
+      {"/tmp/a.b/liste", "/tmp/a.b/liste_Out", "liste"},
+      {"", "", "___ERROR EMPTY STRING______ERROR EMPTY STRING___"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(default_output_name(c.input), c.output) << c.input;
+    EXPECT_EQ(displayed_file_name(c.input), c.displayed) << c.input;
+  }
+}
+
+TEST(BackupName, SplicesStampsIntoTemplate) {
+  const std::string tail300(300, 'x');
+  const std::string tail250(250, 'x');
+  const struct {
+    std::string templ;
+    std::string output;
+    std::string expected;
+  } cases[] = {
+      {R"(C:\sicher\liste_%%DAT%%.txt)", "out.txt", R"(C:\sicher\liste_D_T.txt)"},
+      // The token at the very end; the last of two tokens; the token alone.
+      {"backup_%%DAT%%", "out.txt", "backup_D_T"},
+      {"a%%DAT%%b%%DAT%%c", "out.txt", "a%%DAT%%bD_Tc"},
+      {"%%DAT%%", "out.txt", "D_T"},
+      // Only 250 characters of the template after the token are kept.
+      {"x%%DAT%%" + tail300, "out.txt", "xD_T" + tail250},
+      {"x%%DAT%%" + tail250, "out.txt", "xD_T" + tail250},
+      // The token compares with case.
+      {"b_%%dat%%.txt", "out.txt", "b_%%dat%%_D_T.txt"},
+      // No token: the stamps go before the file name's extension, or at its end.
+      {R"(C:\sicher\liste.txt)", "out.txt", R"(C:\sicher\liste_D_T.txt)"},
+      {R"(C:\sicher\liste)", "out.txt", R"(C:\sicher\liste_D_T)"},
+      {R"(C:\a.b\liste)", "out.txt", R"(C:\a.b\liste_D_T)"},
+      {"/srv/backup/liste.csv", "out.txt", "/srv/backup/liste_D_T.csv"},
+      {"ab", "out.txt", "ab_D_T"},
+      // No template: beside the output.
+      {"", R"(C:\daten\liste_Out.txt)", R"(C:\daten\liste_Out_D_T.txt)"},
+      {"", "/home/anna/liste_Out", "/home/anna/liste_Out_D_T"},
+      {"", "/home/a.b/liste", "/home/a.b/liste_D_T"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(backup_name(c.templ, c.output, "D", "T"), c.expected) << c.templ;
+  }
+}
+
+TEST(BackupName, StampsCannotLeaveTheFolder) {
+  EXPECT_EQ(backup_name("/srv/b_%%DAT%%.txt", "o", "13/12/2026", "09:05:07"),
+            "/srv/b_13-12-2026_09-05-07.txt");
+  EXPECT_EQ(backup_name("", "/srv/o.txt", R"(..\..\x)", "a*b?c"), "/srv/o_..-..-x_a-b-c.txt");
+}
+
+TEST(SanitizeStamp, ReplacesCharactersNotAllowedInFileNames) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"2026-12-13", "2026-12-13"},
+      {R"(a\b/c:d*e?f"g<h>i|j)", "a-b-c-d-e-f-g-h-i-j"},
+      {std::string("a\tb\nc\rd") + '\x01' + '\x7f' + std::string(1, '\0'), "a-b-c-d---"},
+      {"13. März 2026, Sonntag", "13. März 2026, Sonntag"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_stamp(c.in), c.out) << c.in;
+}
+
+TEST(BackupName, MakeFormatsDateAndTimeFromTheirOwnClockReadings) {
+  Settings s;
+  s.Backpfad = "/srv/liste_%%DAT%%.txt";
+  s.Date = "yyyy/mm/dd";
+  s.Time = "hh:nn:ss";
+  const LocaleTexts locale;
+  // The clock is read twice; here the second reading falls after midnight.
+  const std::tm date_time = FakeHost::make_time(2026, 12, 31, 23, 59, 59);
+  const std::tm time_time = FakeHost::make_time(2027, 1, 1, 0, 0, 0);
+  EXPECT_EQ(make_backup_name(s, "/home/o.txt", date_time, time_time, locale),
+            "/srv/liste_2026-12-31_00-00-00.txt");
+
+  s.Backpfad.clear();
+  EXPECT_EQ(make_backup_name(s, "/home/o.txt", date_time, time_time, locale),
+            "/home/o_2026-12-31_00-00-00.txt");
+}
+
+}  // namespace
+}  // namespace quorvelin
