@@ -168,6 +168,7 @@ class Runner {
   }
 
   RunOutcome run();
+  [[nodiscard]] std::uint64_t lines() const { return lines_; }
 
  private:
   enum class Step { Go, Stop };
@@ -411,7 +412,8 @@ RunOutcome abort_handling(Session& session, Host& host) {
   return RunOutcome::Aborted;
 }
 
-RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing) {
+RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
+                          const RunExtras& extras) {
   WindowState& w = session.w;
   if (w.PfadInput.empty() && w.PfadOutput.empty()) {
     w.Meldung = "Es wurden keine Dateien gewählt!";
@@ -426,10 +428,12 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing)
   if (auto err = files->input.open(w.PfadInput)) {
     return fail(session, host, std::move(files), read_failure(*err), false);
   }
-  const std::tm date_time = host.local_time();
-  const std::tm time_time = host.local_time();
-  const std::string backup =
-      make_backup_name(session.settings, w.PfadOutput, date_time, time_time, session.locale);
+  std::string backup = extras.backup_path;
+  if (backup.empty()) {
+    const std::tm date_time = host.local_time();
+    const std::tm time_time = host.local_time();
+    backup = make_backup_name(session.settings, w.PfadOutput, date_time, time_time, session.locale);
+  }
   if (auto message = refusal(session, backup)) return refuse(session, host, std::move(*message));
 
   if (auto err = recreate(files->output, w.PfadOutput)) {
@@ -463,7 +467,11 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing)
   lauf(session, host);
   session.run_files = std::move(files);
   Runner runner(session, host, pacing, length);
-  return runner.run();
+  const RunOutcome outcome = runner.run();
+  if (extras.report != nullptr) {
+    *extras.report = RunReport{runner.lines(), length, backup};
+  }
+  return outcome;
 }
 
 }  // namespace quorvelin

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace quorvelin {
@@ -28,8 +29,23 @@ struct RunPacing {
   std::size_t chunk_size = 1024 * 1024;  // bytes read from the input at a time
 };
 
+// What a run did, for callers that report it.
+struct RunReport {
+  std::uint64_t lines = 0;       // lines written (N)
+  std::uint64_t input_bytes = 0;  // the input's length (L)
+  std::string backup_path;       // the backup file's name
+};
+
+// Where a run may differ from the window's: a fixed backup name instead of the one built from
+// the settings record (used by the bench driver), and a report of what it did.
+struct RunExtras {
+  std::string backup_path;
+  RunReport* report = nullptr;
+};
+
 // The conversion run: converts PfadInput into PfadOutput and the backup file.
-RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing = {});
+RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing = {},
+                          const RunExtras& extras = {});
 
 // Running and idle states of the buttons.
 void lauf(Session& session, Host& host);
