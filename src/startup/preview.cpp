@@ -1,0 +1,261 @@
+#include "startup/preview.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/convert.h"
+#include "engine/host.h"
+#include "engine/session.h"
+#include "engine/texts.h"
+#include "files/naming.h"
+#include "startup/commands.h"
+
+namespace quorvelin {
+
+namespace detail {
+
+namespace {
+
+unsigned char byte_at(std::string_view bytes, std::size_t i) {
+  return static_cast<unsigned char>(bytes[i]);
+}
+
+// The length of the valid UTF-8 sequence that starts at bytes[i]; 0 when none starts there.
+// broken_off is set when the bytes end inside what is a valid sequence so far.
+std::size_t utf8_sequence(std::string_view bytes, std::size_t i, bool& broken_off) {
+  broken_off = false;
+  const unsigned char lead = byte_at(bytes, i);
+  if (lead < 0x80) return 1;
+  std::size_t follow = 0;
+  unsigned char lo = 0x80;
+  unsigned char hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    follow = 1;
+  } else if (lead == 0xE0) {
+    follow = 2;
+    lo = 0xA0;  // no overlong forms
+  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+    follow = 2;
+  } else if (lead == 0xED) {
+    follow = 2;
+    hi = 0x9F;  // no surrogates
+  } else if (lead == 0xF0) {
+    follow = 3;
+    lo = 0x90;
+  } else if (lead >= 0xF1 && lead <= 0xF3) {
+    follow = 3;
+  } else if (lead == 0xF4) {
+    follow = 3;
+    hi = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k <= follow; ++k) {
+    if (i + k >= bytes.size()) {
+      broken_off = true;
+      return 0;
+    }
+    const unsigned char c = byte_at(bytes, i + k);
+    if (c < lo || c > hi) return 0;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return follow + 1;
+}
+
+void append_utf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Windows-1252 at 0x80 to 0x9F; the five unassigned codes keep their C1 control values.
+constexpr std::array<char32_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::string raw_view(std::string_view sample) {
+  std::string out;
+  out.reserve(sample.size() + 64);
+  for (const char c : sample) {
+    switch (c) {
+      case kCR:
+        out += "<cr> ";
+        break;
+      case kLF:
+        out += "<lf> ";
+        break;
+      case kVT:
+        out += "<FMP cr> ";
+        break;
+      case kGS:
+        out += "<FMP sep> ";
+        break;
+      default:
+        out += c;
+        break;
+    }
+  }
+  return out;
+}
+
+TextEncoding sample_encoding(std::string_view bytes, bool cut) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    bool broken_off = false;
+    const std::size_t n = utf8_sequence(bytes, i, broken_off);
+    if (n == 0) return broken_off && cut ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    i += n;
+  }
+  return TextEncoding::Utf8;
+}
+
+std::string display_text(std::string_view bytes, TextEncoding encoding, bool cut) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  if (encoding == TextEncoding::Windows1252) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const unsigned char c = byte_at(bytes, i);
+      if (c >= 0x80 && c <= 0x9F) {
+        append_utf8(out, kCp1252High[c - 0x80U]);
+      } else {
+        append_utf8(out, c);
+      }
+    }
+    return out;
+  }
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    bool broken_off = false;
+    const std::size_t n = utf8_sequence(bytes, i, broken_off);
+    if (n > 0) {
+      out.append(bytes.substr(i, n));
+      i += n;
+    } else if (broken_off && cut) {
+      break;  // the rest of this character lies beyond the sample
+    } else {
+      out += kReplacement;
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+namespace fs = std::filesystem;
+
+PreviewResult not_shown(Session& session, PreviewStatus status, FileError error) {
+  if (status == PreviewStatus::NotFound) {
+    session.w.Meldung = input_not_found_message(error.path);
+  } else {
+    session.w.Meldung =
+        "Die Eingabedatei '" + error.path + "' kann nicht gelesen werden: " + error.reason;
+  }
+  PreviewResult result;
+  result.status = status;
+  result.error = std::move(error);
+  return result;
+}
+
+std::error_code last_errno(int saved) {
+  return {saved, std::generic_category()};
+}
+
+}  // namespace
+
+std::string input_not_found_message(std::string_view path) {
+  std::string text = "Die Eingabedatei '";
+  text += path;
+  text += "' wurde nicht gefunden!";
+  return text;
+}
+
+PreviewResult vorschau(Session& session, Host& host) {
+  WindowState& w = session.w;
+  const std::string path = w.PfadInput;
+  const fs::path fs_path(path);
+
+  // Look before opening: the preview reads what is there and never creates anything.
+  std::error_code ec;
+  const fs::file_status status = fs::status(fs_path, ec);
+  if (status.type() == fs::file_type::not_found) {
+    return not_shown(session, PreviewStatus::NotFound,
+                     file_error(path, std::make_error_code(std::errc::no_such_file_or_directory)));
+  }
+  if (ec) return not_shown(session, PreviewStatus::Unreadable, file_error(path, ec));
+  if (fs::is_directory(status)) {
+    return not_shown(session, PreviewStatus::Unreadable,
+                     file_error(path, std::make_error_code(std::errc::is_a_directory)));
+  }
+  // Only regular files have a length; asking first also keeps a pipe from blocking the open.
+  const std::uintmax_t length = fs::file_size(fs_path, ec);
+  if (ec) return not_shown(session, PreviewStatus::Unreadable, file_error(path, ec));
+
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    const int saved = errno;
+    return not_shown(session, PreviewStatus::Unreadable, file_error(path, last_errno(saved)));
+  }
+  std::array<char, kPreviewBytes> buffer{};
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uintmax_t>(length, kPreviewBytes));
+  const std::size_t got = std::fread(buffer.data(), 1, wanted, file);
+  if (got < wanted && std::ferror(file) != 0) {
+    const int saved = errno;
+    std::fclose(file);
+    return not_shown(session, PreviewStatus::Unreadable, file_error(path, last_errno(saved)));
+  }
+  std::fclose(file);
+  const std::string_view sample(buffer.data(), got);
+
+  w.Infilename = displayed_file_name(path);
+  w.LaengeInput = length_text(length, session.locale);
+
+  const bool cut = got < length;
+  const detail::TextEncoding encoding = detail::sample_encoding(sample, cut);
+  w.Inputtext = detail::display_text(detail::raw_view(sample), encoding, cut);
+
+  // Each preview converts from a clean state, whatever was previewed or run before.
+  session.conv.ergaenzt = 0;
+  session.conv.letztes = kNoChar;
+  const std::string converted = convert(session, sample);
+  w.Outputtext = detail::display_text(converted, encoding, cut);
+  if (session.conv.ergaenzt > 0) host.paint_status();
+
+  // Detection only ever switches options on.
+  const auto crs = std::count(sample.begin(), sample.end(), kCR);
+  const auto lfs = std::count(sample.begin(), sample.end(), kLF);
+  if (crs == 0 && lfs > 0) w.Zeilenvorschuebe = true;
+  if (crs == 0 && lfs == 0) {
+    if (!w.FixeLaenge) {
+      w.FixeLaenge = true;
+      on_fixe_laenge_click(session, host);
+    }
+    w.Reclen = "128";
+  }
+
+  PreviewResult result;
+  result.length = length;
+  return result;
+}
+
+}  // namespace quorvelin

@@ -1,0 +1,200 @@
+#include "startup/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/run.h"
+#include "engine/session.h"
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
+
+namespace quorvelin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeHost;
+using testing::TempDir;
+
+TEST(ValueFieldClicks, CheckedEnablesAndFocusesUncheckedDisablesAndKeepsTheText) {
+  Session s;
+  FakeHost host;
+  s.w.FixeLaenge = true;
+  on_fixe_laenge_click(s, host);
+  s.w.Kuerzen = true;
+  on_kuerzen_click(s, host);
+  EXPECT_TRUE(s.w.Reclen_enabled);
+  EXPECT_TRUE(s.w.GroesseZeilen_enabled);
+  EXPECT_EQ(host.focus_requests,
+            (std::vector<FocusTarget>{FocusTarget::Reclen, FocusTarget::GroesseZeilen}));
+
+  s.w.Reclen = "77";
+  s.w.GroesseZeilen = "12";
+  s.w.FixeLaenge = false;
+  on_fixe_laenge_click(s, host);
+  s.w.Kuerzen = false;
+  on_kuerzen_click(s, host);
+  EXPECT_FALSE(s.w.Reclen_enabled);
+  EXPECT_FALSE(s.w.GroesseZeilen_enabled);
+  EXPECT_EQ(s.w.Reclen, "77");
+  EXPECT_EQ(s.w.GroesseZeilen, "12");
+  EXPECT_EQ(host.focus_requests.size(), 2U);
+}
+
+TEST(EndeClick, DuringARunOnlyAsksToCancel) {
+  Session s;
+  FakeHost host;
+  s.w.Ende_caption = "Abbrechen";
+  on_ende_click(s, host);
+  EXPECT_TRUE(s.abbruch);
+  EXPECT_FALSE(s.ending);
+  EXPECT_FALSE(host.ended);
+  EXPECT_EQ(s.w.Ende_caption, "Abbrechen");
+}
+
+TEST(EndeClick, WhenIdleEndsTheProgramWithItsStatus) {
+  Session s;
+  FakeHost host;
+  s.exit_status = 1;
+  on_ende_click(s, host);
+  EXPECT_TRUE(s.ending);
+  EXPECT_TRUE(host.ended);
+  EXPECT_EQ(host.end_status, 1);
+  EXPECT_FALSE(s.abbruch);
+}
+
+TEST(TimerTick, WhenIdleChangesNothing) {
+  Session s;
+  FakeHost host;
+  s.abbruch = true;  // a stale flag is not acted on without a run
+  s.w.Meldung = "alt";
+  on_timer_tick(s, host);
+  EXPECT_TRUE(s.abbruch);
+  EXPECT_EQ(s.w.Meldung, "alt");
+  EXPECT_EQ(host.status_paints, 0);
+  EXPECT_EQ(s.w.Ende_caption, "Ende");
+}
+
+// A run over real files whose yields let the test act as the window's event handlers would.
+class TickDuringRun : public ::testing::Test {
+ protected:
+  TickDuringRun() {
+    std::string content;
+    for (int i = 0; i < 50; ++i) content += "zeile\n\r\n";
+    s.w.PfadInput = dir.write("liste.txt", content);
+    s.w.PfadOutput = dir.file("aus.txt");
+    s.settings.Backpfad = dir.file("sicher_%%DAT%%.txt");
+    s.settings.Date = "yyyymmdd";
+    s.settings.Time = "hhnnss";
+    pacing.interval = std::chrono::nanoseconds(0);
+    pacing.bytes_between_checks = 0;
+  }
+
+  [[nodiscard]] std::size_t files_in_dir() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
+  }
+
+  TempDir dir;
+  Session s;
+  FakeHost host;
+  RunPacing pacing;
+};
+
+TEST_F(TickDuringRun, RepaintsTheStatusLineAndChangesNothingElse) {
+  int ticks = 0;
+  host.on_yield = [&] {
+    if (ticks++ != 2) return;
+    const std::string before = s.w.Meldung;
+    const int paints = host.status_paints;
+    on_timer_tick(s, host);
+    EXPECT_EQ(host.status_paints, paints + 1);
+    EXPECT_EQ(s.w.Meldung, before);
+    EXPECT_TRUE(run_in_progress(s.w));
+  };
+  EXPECT_EQ(run_conversion(s, host, pacing), RunOutcome::Finished);
+  EXPECT_GT(ticks, 2);
+  EXPECT_EQ(s.w.Meldung, "Fertig!  50 <CR> ergänzt.");
+}
+
+TEST_F(TickDuringRun, CompletesACancelRequestedInTheSameYield) {
+  int yields = 0;
+  host.on_yield = [&] {
+    if (++yields != 3) return;
+    on_ende_click(s, host);  // caption "Abbrechen": only sets abbruch
+    on_timer_tick(s, host);  // completes the cancel before the run sees the flag
+  };
+  EXPECT_EQ(run_conversion(s, host, pacing), RunOutcome::Aborted);
+  EXPECT_EQ(yields, 3);  // the run stopped at once, without touching the closed files
+  EXPECT_FALSE(s.abbruch);
+  EXPECT_FALSE(s.ending);
+  EXPECT_EQ(s.w.Ende_caption, "Ende");
+  EXPECT_EQ(s.w.Meldung.substr(s.w.Meldung.find(" <CR>")),
+            " <CR> ergänzt; Ausführung wurde abgebrochen!");
+  // Kuerzen unchecked: the partial output and backup are gone, the input stays.
+  EXPECT_EQ(files_in_dir(), 1U);
+}
+
+class InputChosen : public ::testing::Test {
+ protected:
+  TempDir dir;
+  Session s;
+  FakeHost host;
+};
+
+TEST_F(InputChosen, EmptyNameChangesNothing) {
+  s.w.PfadInput = "alt.txt";
+  s.w.Meldung = "alt";
+  EXPECT_FALSE(on_input_chosen(s, host, ""));
+  EXPECT_EQ(s.w.PfadInput, "alt.txt");
+  EXPECT_EQ(s.w.Meldung, "alt");
+  EXPECT_FALSE(s.w.Start_enabled);
+}
+
+TEST_F(InputChosen, PreviewsEnablesStartAndKeepsTheOutput) {
+  s.locale.thousands_sep = ".";
+  const std::string path = dir.write("liste.txt", std::string(1234, 'a') + "\n");
+  s.w.PfadOutput = "/frueher/aus.txt";
+  EXPECT_TRUE(on_input_chosen(s, host, path));
+  EXPECT_EQ(s.w.PfadInput, path);
+  EXPECT_EQ(s.w.Infilename, "liste.txt");
+  EXPECT_EQ(s.w.Inputtext, std::string(600, 'a'));
+  EXPECT_EQ(s.w.Meldung, "Ausgabedatei wählen oder Konvertierung starten...");
+  EXPECT_TRUE(s.w.Start_enabled);
+  EXPECT_EQ(s.w.LaengeInput, "Länge: 1.235 Bytes");
+  EXPECT_EQ(s.w.PfadOutput, "/frueher/aus.txt");
+}
+
+TEST_F(InputChosen, MissingFileLeavesStartAsItWas) {
+  for (const bool start_before : {false, true}) {
+    s.w.Start_enabled = start_before;
+    const std::string path = dir.file("fehlt.txt");
+    EXPECT_FALSE(on_input_chosen(s, host, path));
+    EXPECT_EQ(s.w.Start_enabled, start_before);
+    EXPECT_EQ(s.w.PfadInput, path);
+    EXPECT_EQ(s.w.Meldung, "Die Eingabedatei '" + path + "' wurde nicht gefunden!");
+    EXPECT_FALSE(fs::exists(path));
+  }
+}
+
+TEST(OutputChosen, TakesOnlyANonEmptyName) {
+  Session s;
+  s.w.PfadOutput = "alt.txt";
+  on_output_chosen(s, "");
+  EXPECT_EQ(s.w.PfadOutput, "alt.txt");
+  on_output_chosen(s, "/daten/neu.txt");
+  EXPECT_EQ(s.w.PfadOutput, "/daten/neu.txt");
+}
+
+TEST(OutputDialogPreset, AppendsOutAfterTheWholeInputPath) {
+  Session s;
+  EXPECT_EQ(output_dialog_preset(s), "_Out");
+  s.w.PfadInput = "C:\\daten\\liste.txt";
+  EXPECT_EQ(output_dialog_preset(s), "C:\\daten\\liste.txt_Out");
+}
+
+}  // namespace
+}  // namespace quorvelin
