@@ -1,0 +1,98 @@
+#include "window/file_dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstddef>
+#include <vector>
+
+namespace quorvelin {
+
+namespace {
+
+std::vector<std::string_view> split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t pos = text.find(sep, start);
+    if (pos == std::string_view::npos) {
+      parts.push_back(text.substr(start));
+      return parts;
+    }
+    parts.push_back(text.substr(start, pos - start));
+    start = pos + 1;
+  }
+}
+
+QString from_utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QStringList qt_name_filters(std::string_view filter_list) {
+  QStringList filters;
+  const std::vector<std::string_view> parts = split(filter_list, '|');
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (std::string_view pattern : split(parts[i + 1], ';')) {
+      if (pattern.empty()) continue;
+      patterns << (pattern == "*.*" ? QStringLiteral("*") : from_utf8(pattern));
+    }
+    // Qt takes the patterns from the last parenthesised group; the description keeps its own
+    // text, which the dialog shows with the details hidden.
+    filters << from_utf8(parts[i]) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
+  }
+  return filters;
+}
+
+QtFileDialogs::QtFileDialogs(std::string_view filter_list)
+    : filters_(qt_name_filters(filter_list)) {}
+
+QtFileDialogs::~QtFileDialogs() {
+  delete dialog_.data();
+}
+
+QFileDialog& QtFileDialogs::dialog() {
+  if (dialog_.isNull()) {
+    dialog_ = new QFileDialog(parent_);
+    dialog_->setOption(QFileDialog::HideNameFilterDetails, true);
+  }
+  return *dialog_;
+}
+
+std::string QtFileDialogs::open_file() {
+  return show(QFileDialog::AcceptOpen);
+}
+
+std::string QtFileDialogs::save_file(const std::string& preset) {
+  file_name_ = QString::fromStdString(preset);
+  return show(QFileDialog::AcceptSave);
+}
+
+std::string QtFileDialogs::show(QFileDialog::AcceptMode mode) {
+  QFileDialog& d = dialog();
+  d.setAcceptMode(mode);
+  d.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  d.setNameFilters(filters_);
+  if (!filters_.isEmpty()) d.selectNameFilter(filters_.front());
+
+  // Start in the folder of the held name (the current folder for a bare name) with that name
+  // preselected.
+  if (!file_name_.isEmpty()) {
+    const QFileInfo info(file_name_);
+    const QString folder = info.absolutePath();
+    if (QDir(folder).exists()) d.setDirectory(folder);
+    d.selectFile(info.fileName());
+  } else {
+    d.selectFile(QString());
+  }
+
+  if (d.exec() != QDialog::Accepted) return {};
+  const QStringList chosen = d.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return {};
+  file_name_ = chosen.front();
+  return file_name_.toStdString();
+}
+
+}  // namespace quorvelin

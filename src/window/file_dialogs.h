@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QStringList>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace quorvelin {
+
+// The Open and Save dialogs as the window's commands use them. Both return the chosen path, or
+// an empty text when the user cancels.
+class FileDialogs {
+ public:
+  FileDialogs() = default;
+  FileDialogs(const FileDialogs&) = delete;
+  FileDialogs& operator=(const FileDialogs&) = delete;
+  virtual ~FileDialogs() = default;
+
+  // The Open dialog, starting from the file name the dialog held after its last use.
+  virtual std::string open_file() = 0;
+  // The Save dialog, starting from the given file name.
+  virtual std::string save_file(const std::string& preset) = 0;
+
+ protected:
+  FileDialogs(FileDialogs&&) = default;
+  FileDialogs& operator=(FileDialogs&&) = default;
+};
+
+// Turns a filter list of "|"-separated description and pattern pairs
+// ("Text-Dateien (*.txt)|*.txt|...") into Qt name filters. Patterns separated by ";" become
+// blank-separated, and "*.*" becomes "*" so that it also matches names without an extension.
+QStringList qt_name_filters(std::string_view filter_list);
+
+// Both dialogs on one shared QFileDialog, which keeps its file name from one use to the next.
+class QtFileDialogs final : public FileDialogs {
+ public:
+  explicit QtFileDialogs(std::string_view filter_list);
+  ~QtFileDialogs() override;
+  QtFileDialogs(const QtFileDialogs&) = delete;
+  QtFileDialogs& operator=(const QtFileDialogs&) = delete;
+  QtFileDialogs(QtFileDialogs&&) = delete;
+  QtFileDialogs& operator=(QtFileDialogs&&) = delete;
+
+  // The window the dialogs belong to; set before the first one is shown.
+  void set_parent(QWidget* parent) { parent_ = parent; }
+
+  std::string open_file() override;
+  std::string save_file(const std::string& preset) override;
+
+  // The dialog itself (made on first use), for callers that inspect it while it is shown.
+  QFileDialog& dialog();
+  // The file name the dialog holds between uses.
+  const QString& file_name() const { return file_name_; }
+
+ private:
+  std::string show(QFileDialog::AcceptMode mode);
+
+  QWidget* parent_ = nullptr;
+  // Owned here, or by the parent window once it has one.
+  QPointer<QFileDialog> dialog_;
+  QStringList filters_;
+  QString file_name_;
+};
+
+}  // namespace quorvelin

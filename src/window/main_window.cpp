@@ -1,0 +1,401 @@
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextOption>
+#include <QTimer>
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+#include "engine/host.h"
+#include "engine/run.h"
+#include "engine/session.h"
+#include "startup/commands.h"
+#include "window/controls.h"
+#include "window/file_dialogs.h"
+
+namespace quorvelin {
+
+namespace {
+
+QString qt_text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect pixels(const ControlSpec& c) {
+  return {c.left / kTwipsPerPixel, c.top / kTwipsPerPixel, c.width / kTwipsPerPixel,
+          c.height / kTwipsPerPixel};
+}
+
+// A label that wraps long texts onto further lines, breaking inside a word (a path without
+// blanks) when a word does not fit on a line.
+class WrapLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QPainter painter(this);
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    QTextOption option(alignment());
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(QRectF(contentsRect()), text(), option);
+  }
+};
+
+QWidget* make_control(const ControlSpec& c, QWidget* parent) {
+  QWidget* widget = nullptr;
+  const QString text = qt_text(c.text);
+  switch (c.kind) {
+    case ControlKind::Button: {
+      auto* button = new QPushButton(text, parent);
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      widget = button;
+      break;
+    }
+    case ControlKind::Label: {
+      QLabel* label = nullptr;
+      if (c.height / kTwipsPerPixel > 20) {
+        label = new WrapLabel(text, parent);
+        label->setWordWrap(true);
+      } else {
+        label = new QLabel(text, parent);
+      }
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      widget = label;
+      break;
+    }
+    case ControlKind::TextBox: {
+      auto* edit = new QLineEdit(text, parent);
+      widget = edit;
+      break;
+    }
+    case ControlKind::TextArea: {
+      auto* area = new QPlainTextEdit(text, parent);
+      area->setReadOnly(true);
+      area->setEnabled(false);
+      area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+      area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      widget = area;
+      break;
+    }
+    case ControlKind::CheckBox:
+      widget = new QCheckBox(text, parent);
+      break;
+    case ControlKind::ProgressBar: {
+      auto* bar = new QProgressBar(parent);
+      bar->setRange(0, kProgressSteps);
+      bar->setValue(0);
+      bar->setTextVisible(false);
+      widget = bar;
+      break;
+    }
+  }
+  widget->setObjectName(qt_text(c.name));
+  widget->setGeometry(pixels(c));
+  return widget;
+}
+
+template <typename T>
+T* control(QWidget* parent, std::string_view name) {
+  T* widget = parent->findChild<T*>(qt_text(name), Qt::FindDirectChildrenOnly);
+  assert(widget != nullptr);
+  return widget;
+}
+
+void set_label(QLabel* label, std::string& shown, const std::string& now, bool all) {
+  if (!all && shown == now) return;
+  shown = now;
+  label->setText(QString::fromStdString(now));
+}
+
+void set_edit(QLineEdit* edit, std::string& shown, const std::string& now, bool all) {
+  if (!all && shown == now) return;
+  shown = now;
+  edit->setText(QString::fromStdString(now));
+  edit->setCursorPosition(0);  // show the start of a long text
+}
+
+void set_area(QPlainTextEdit* area, std::string& shown, const std::string& now, bool all) {
+  if (!all && shown == now) return;
+  shown = now;
+  area->setPlainText(QString::fromStdString(now));
+}
+
+void set_checked(QCheckBox* box, bool& shown, bool now, bool all) {
+  if (!all && shown == now) return;
+  shown = now;
+  box->setChecked(now);
+}
+
+void set_enabled(QWidget* widget, bool& shown, bool now, bool all) {
+  if (!all && shown == now) return;
+  shown = now;
+  widget->setEnabled(now);
+}
+
+// Whether every fixed caption of a label or check box fits its control in the current font.
+bool captions_fit(const QWidget& window) {
+  for (const ControlSpec& c : kControls) {
+    if (c.text.empty()) continue;
+    if (c.kind != ControlKind::Label && c.kind != ControlKind::CheckBox) continue;
+    const QWidget* w = window.findChild<QWidget*>(qt_text(c.name), Qt::FindDirectChildrenOnly);
+    if (w != nullptr && w->sizeHint().width() > w->width()) return false;
+  }
+  return true;
+}
+
+// The controls have fixed sizes; where the platform's default font is wider than the one the
+// layout was made for, the window uses the largest smaller size at which every caption fits.
+void fit_font(QWidget& window) {
+  constexpr double kSmallest = 6.5;
+  QFont font = window.font();
+  if (font.pointSizeF() <= 0) return;  // sized in pixels: left as it is
+  while (!captions_fit(window) && font.pointSizeF() - 0.5 >= kSmallest) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+    window.setFont(font);
+  }
+}
+
+bool is_enter(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Session& session, FileDialogs& dialogs, QWidget* parent)
+    : QWidget(parent), session_(session), dialogs_(dialogs) {
+  build();
+  connect_controls();
+  push_state(true);
+  inputfile_->setFocus();
+
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("Timer1"));
+  timer_->setInterval(kTimerIntervalMs);
+  connect(timer_, &QTimer::timeout, this, &MainWindow::timer_tick);
+  timer_->start();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build() {
+  setObjectName(QStringLiteral("Quorvelin"));
+  setWindowTitle(qt_text(kWindowCaption));
+  setFixedSize(kClientWidthTwips / kTwipsPerPixel, kClientHeightTwips / kTwipsPerPixel);
+
+  // Controls that never take the focus (labels, the progress bar) stay out of the chain.
+  std::vector<std::pair<int, QWidget*>> by_tab;
+  for (const ControlSpec& c : kControls) {
+    QWidget* widget = make_control(c, this);
+    if (widget->focusPolicy() != Qt::NoFocus) by_tab.emplace_back(c.tab, widget);
+  }
+  std::sort(by_tab.begin(), by_tab.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 1; i < by_tab.size(); ++i) {
+    QWidget::setTabOrder(by_tab[i - 1].second, by_tab[i].second);
+  }
+
+  inputfile_ = control<QPushButton>(this, "Inputfile");
+  ende_ = control<QPushButton>(this, "Ende");
+  outputfile_ = control<QPushButton>(this, "Outputfile");
+  start_ = control<QPushButton>(this, "Start");
+  laenge_input_ = control<QLabel>(this, "LängeInput");
+  laenge_output_ = control<QLabel>(this, "LängeOutput");
+  pfad_input_ = control<QLabel>(this, "PfadInput");
+  pfad_output_ = control<QLabel>(this, "PfadOutput");
+  infilename_ = control<QLabel>(this, "Infilename");
+  outfilename_ = control<QLabel>(this, "Outfilename");
+  inputtext_ = control<QPlainTextEdit>(this, "Inputtext");
+  outputtext_ = control<QPlainTextEdit>(this, "Outputtext");
+  progress_ = control<QProgressBar>(this, "ProgressBar1");
+  meldung_ = control<QLineEdit>(this, "Meldung");
+  zeilenvorschuebe_ = control<QCheckBox>(this, "Zeilenvorschuebe");
+  fixe_laenge_ = control<QCheckBox>(this, "FixeLaenge");
+  reclen_ = control<QLineEdit>(this, "Reclen");
+  kuerzen_ = control<QCheckBox>(this, "Kuerzen");
+  groesse_zeilen_ = control<QLineEdit>(this, "GroesseZeilen");
+  filemaker_cr_ = control<QCheckBox>(this, "FileMakerCR");
+  warnbigfile_ = control<QCheckBox>(this, "Warnbigfile");
+  filemaker_wdh_ = control<QCheckBox>(this, "FileMakerWdh");
+
+  laenge_input_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  laenge_output_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  start_->setToolTip(qt_text(kStartTooltip));
+  meldung_->setEnabled(false);
+  fit_font(*this);
+}
+
+void MainWindow::connect_controls() {
+  connect(inputfile_, &QPushButton::clicked, this, &MainWindow::inputfile_click);
+  connect(outputfile_, &QPushButton::clicked, this, &MainWindow::outputfile_click);
+  connect(start_, &QPushButton::clicked, this, &MainWindow::start_click);
+  connect(ende_, &QPushButton::clicked, this, &MainWindow::ende_click);
+  connect(fixe_laenge_, &QCheckBox::clicked, this, &MainWindow::fixe_laenge_click);
+  connect(kuerzen_, &QCheckBox::clicked, this, &MainWindow::kuerzen_click);
+
+  // The options without a handler of their own only write the user's choice back.
+  const auto bind = [this](QCheckBox* box, bool WindowState::*member) {
+    connect(box, &QCheckBox::clicked, this, [this, member](bool checked) {
+      session_.w.*member = checked;
+      shown_.*member = checked;
+    });
+  };
+  bind(zeilenvorschuebe_, &WindowState::Zeilenvorschuebe);
+  bind(filemaker_cr_, &WindowState::FileMakerCR);
+  bind(filemaker_wdh_, &WindowState::FileMakerWdh);
+  bind(warnbigfile_, &WindowState::Warnbigfile);
+
+  const auto bind_text = [this](QLineEdit* edit, std::string WindowState::*member) {
+    connect(edit, &QLineEdit::textEdited, this, [this, member](const QString& text) {
+      std::string value = text.toStdString();
+      shown_.*member = value;
+      session_.w.*member = std::move(value);
+    });
+  };
+  bind_text(reclen_, &WindowState::Reclen);
+  bind_text(groesse_zeilen_, &WindowState::GroesseZeilen);
+}
+
+void MainWindow::show_state() {
+  push_state(false);
+}
+
+void MainWindow::push_state(bool all) {
+  const WindowState& w = session_.w;
+  WindowState& s = shown_;
+
+  set_label(pfad_input_, s.PfadInput, w.PfadInput, all);
+  set_label(pfad_output_, s.PfadOutput, w.PfadOutput, all);
+  set_label(infilename_, s.Infilename, w.Infilename, all);
+  set_label(outfilename_, s.Outfilename, w.Outfilename, all);
+  set_label(laenge_input_, s.LaengeInput, w.LaengeInput, all);
+  set_label(laenge_output_, s.LaengeOutput, w.LaengeOutput, all);
+
+  set_area(inputtext_, s.Inputtext, w.Inputtext, all);
+  set_area(outputtext_, s.Outputtext, w.Outputtext, all);
+  set_edit(meldung_, s.Meldung, w.Meldung, all);
+
+  set_checked(zeilenvorschuebe_, s.Zeilenvorschuebe, w.Zeilenvorschuebe, all);
+  set_checked(fixe_laenge_, s.FixeLaenge, w.FixeLaenge, all);
+  set_edit(reclen_, s.Reclen, w.Reclen, all);
+  set_enabled(reclen_, s.Reclen_enabled, w.Reclen_enabled, all);
+  set_checked(kuerzen_, s.Kuerzen, w.Kuerzen, all);
+  set_edit(groesse_zeilen_, s.GroesseZeilen, w.GroesseZeilen, all);
+  set_enabled(groesse_zeilen_, s.GroesseZeilen_enabled, w.GroesseZeilen_enabled, all);
+  set_checked(filemaker_cr_, s.FileMakerCR, w.FileMakerCR, all);
+  set_checked(filemaker_wdh_, s.FileMakerWdh, w.FileMakerWdh, all);
+  set_checked(warnbigfile_, s.Warnbigfile, w.Warnbigfile, all);
+
+  set_enabled(start_, s.Start_enabled, w.Start_enabled, all);
+  set_enabled(inputfile_, s.Inputfile_enabled, w.Inputfile_enabled, all);
+  set_enabled(outputfile_, s.Outputfile_enabled, w.Outputfile_enabled, all);
+  if (all || s.Ende_caption != w.Ende_caption) {
+    s.Ende_caption = w.Ende_caption;
+    ende_->setText(QString::fromStdString(w.Ende_caption));
+  }
+  if (all || s.Ende_default != w.Ende_default) {
+    s.Ende_default = w.Ende_default;
+    ende_->setDefault(w.Ende_default);
+  }
+
+  // The exact float is compared, so every change the logic makes is shown.
+  if (all || s.ProgressBar1 != w.ProgressBar1) {
+    s.ProgressBar1 = w.ProgressBar1;
+    const double p = std::clamp(static_cast<double>(w.ProgressBar1), 0.0, 100.0);
+    progress_->setValue(static_cast<int>(std::lround(p * (kProgressSteps / 100.0))));
+  }
+}
+
+void MainWindow::focus(FocusTarget target) {
+  push_state(false);
+  QLineEdit* edit = target == FocusTarget::Reclen ? reclen_ : groesse_zeilen_;
+  edit->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::inputfile_click() {
+  assert(host_ != nullptr);
+  const std::string path = dialogs_.open_file();
+  if (!path.empty()) on_input_chosen(session_, *host_, path);
+  show_state();
+}
+
+void MainWindow::outputfile_click() {
+  const std::string path = dialogs_.save_file(output_dialog_preset(session_));
+  on_output_chosen(session_, path);
+  show_state();
+}
+
+void MainWindow::start_click() {
+  assert(host_ != nullptr);
+  run_conversion(session_, *host_);
+  show_state();
+}
+
+void MainWindow::ende_click() {
+  assert(host_ != nullptr);
+  on_ende_click(session_, *host_);
+  show_state();
+}
+
+void MainWindow::fixe_laenge_click(bool checked) {
+  assert(host_ != nullptr);
+  session_.w.FixeLaenge = checked;
+  shown_.FixeLaenge = checked;
+  on_fixe_laenge_click(session_, *host_);
+  show_state();
+}
+
+void MainWindow::kuerzen_click(bool checked) {
+  assert(host_ != nullptr);
+  session_.w.Kuerzen = checked;
+  shown_.Kuerzen = checked;
+  on_kuerzen_click(session_, *host_);
+  show_state();
+}
+
+void MainWindow::timer_tick() {
+  if (host_ == nullptr || session_.ending) return;
+  on_timer_tick(session_, *host_);
+  show_state();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (host_ != nullptr && !session_.ending) end_program(session_, *host_);
+  event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  // Keys the controls leave unhandled arrive here. Enter presses the focused button, or else
+  // Ende once it has become the default button.
+  if (is_enter(event)) {
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (button != nullptr && button->window() == this) {
+      if (button->isEnabled()) button->click();
+      event->accept();
+      return;
+    }
+    if (session_.w.Ende_default && ende_->isEnabled()) {
+      ende_->click();
+      event->accept();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+}  // namespace quorvelin

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "engine/window_state.h"
+
+class QCheckBox;
+class QCloseEvent;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace quorvelin {
+
+struct Session;
+class Host;
+class FileDialogs;
+enum class FocusTarget;
+
+// The program's one window. It shows the session's window state as controls, writes the
+// user's edits back into it at once and passes clicks, the timer and closing to the logic.
+class MainWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  MainWindow(Session& session, FileDialogs& dialogs, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+  MainWindow(MainWindow&&) = delete;
+  MainWindow& operator=(MainWindow&&) = delete;
+
+  // The host the handlers pass to the logic; set once before the first event is handled.
+  void set_host(Host& host) { host_ = &host; }
+
+  // Brings the controls up to the window state, touching only what changed since last time.
+  void show_state();
+
+  // Moves the keyboard focus to a control the logic names.
+  void focus(FocusTarget target);
+
+  QLineEdit* status_line() const { return meldung_; }
+  QTimer* timer() const { return timer_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void build();
+  void connect_controls();
+  void push_state(bool all);
+
+  void inputfile_click();
+  void outputfile_click();
+  void start_click();
+  void ende_click();
+  void fixe_laenge_click(bool checked);
+  void kuerzen_click(bool checked);
+  void timer_tick();
+
+  Session& session_;
+  FileDialogs& dialogs_;
+  Host* host_ = nullptr;
+
+  // What the controls show now, to push only changes.
+  WindowState shown_;
+
+  QPushButton* inputfile_ = nullptr;
+  QPushButton* ende_ = nullptr;
+  QPushButton* outputfile_ = nullptr;
+  QPushButton* start_ = nullptr;
+  QLabel* laenge_input_ = nullptr;
+  QLabel* laenge_output_ = nullptr;
+  QLabel* pfad_input_ = nullptr;
+  QLabel* pfad_output_ = nullptr;
+  QLabel* infilename_ = nullptr;
+  QLabel* outfilename_ = nullptr;
+  QPlainTextEdit* inputtext_ = nullptr;
+  QPlainTextEdit* outputtext_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLineEdit* meldung_ = nullptr;
+  QCheckBox* zeilenvorschuebe_ = nullptr;
+  QCheckBox* fixe_laenge_ = nullptr;
+  QLineEdit* reclen_ = nullptr;
+  QCheckBox* kuerzen_ = nullptr;
+  QLineEdit* groesse_zeilen_ = nullptr;
+  QCheckBox* filemaker_cr_ = nullptr;
+  QCheckBox* warnbigfile_ = nullptr;
+  QCheckBox* filemaker_wdh_ = nullptr;
+  QTimer* timer_ = nullptr;
+};
+
+// ProgressBar1 runs over this many steps, so fractional percentages stay visible.
+inline constexpr int kProgressSteps = 10000;
+
+}  // namespace quorvelin

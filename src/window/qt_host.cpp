@@ -1,0 +1,100 @@
+#include "window/qt_host.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QString>
+#include <QThread>
+#include <thread>
+#include <utility>
+
+#include "window/main_window.h"
+
+namespace quorvelin {
+
+namespace {
+
+// Yields that follow each other this closely come from a loop with nothing else to do (a
+// wait); a short pause keeps such a loop from taking the processor while events are still
+// handled at once.
+constexpr std::chrono::microseconds kBusyYieldGap{500};
+constexpr std::chrono::microseconds kBusyYieldPause{1000};
+
+}  // namespace
+
+QtHost::QtHost(MainWindow& window, Clock clock) : window_(window), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
+}
+
+bool QtHost::paint_due() {
+  const auto t = clock_();
+  if (painted_ && t - last_paint_ < kPaintInterval) return false;
+  painted_ = true;
+  last_paint_ = t;
+  return true;
+}
+
+void QtHost::paint_status() {
+  if (ended_ || !paint_due()) return;
+  window_.show_state();
+  window_.status_line()->repaint();
+}
+
+void QtHost::paint_window() {
+  if (ended_) return;
+  if (!window_.isVisible()) window_.show();
+  if (!paint_due()) return;
+  window_.show_state();
+  window_.repaint();
+}
+
+void QtHost::yield() {
+  if (ended_) return;
+  // The controls take the latest state before any input is handled, so a click sees the
+  // buttons as the logic left them.
+  window_.show_state();
+  const auto before = std::chrono::steady_clock::now();
+  if (before - last_yield_ < kBusyYieldGap) std::this_thread::sleep_for(kBusyYieldPause);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  last_yield_ = std::chrono::steady_clock::now();
+}
+
+bool QtHost::confirm_big_file() {
+  if (ended_) return false;
+  window_.show_state();
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Grosse Datei gewählt!"),
+                  QStringLiteral("Sie haben eine grosse Datei gewählt, was einige Zeit in "
+                                 "Anspruch nehmen kann. Möchten Sie wirklich fortfahren ?"),
+                  QMessageBox::Yes | QMessageBox::No, &window_);
+  box.setObjectName(QStringLiteral("BigFileQuestion"));
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::chrono::steady_clock::time_point QtHost::now() {
+  return clock_();
+}
+
+std::tm QtHost::local_time() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local;
+}
+
+void QtHost::focus(FocusTarget target) {
+  window_.focus(target);
+}
+
+void QtHost::end_program(int exit_status) {
+  ended_ = true;
+  exit_status_ = exit_status;
+  // Leaves the event loop once control returns to it. Before the loop runs, the caller sees
+  // the session ending instead; asking a loop to quit then would make the next one (a modal
+  // dialog's, or the application's own) return at once.
+  if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(exit_status);
+}
+
+}  // namespace quorvelin

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+
+#include "engine/host.h"
+
+namespace quorvelin {
+
+class MainWindow;
+
+// The platform side of the logic on Qt: paints the window, processes events, asks the big-file
+// question and ends the event loop.
+class QtHost final : public Host {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // Paints requested sooner than this after the previous one are skipped; the next paint or
+  // yield shows the state they would have shown.
+  static constexpr std::chrono::milliseconds kPaintInterval{20};
+
+  // The clock is the steady clock unless a test passes its own.
+  explicit QtHost(MainWindow& window, Clock clock = {});
+
+  void paint_status() override;
+  void paint_window() override;
+  void yield() override;
+  bool confirm_big_file() override;
+  std::chrono::steady_clock::time_point now() override;
+  std::tm local_time() override;
+  void focus(FocusTarget target) override;
+  void end_program(int exit_status) override;
+
+  // Whether the program is to end, and with which status.
+  bool ended() const { return ended_; }
+  int exit_status() const { return exit_status_; }
+
+ private:
+  // True when a paint may happen now; notes the time of it.
+  bool paint_due();
+
+  MainWindow& window_;
+  Clock clock_;
+  std::chrono::steady_clock::time_point last_paint_{};
+  bool painted_ = false;
+  std::chrono::steady_clock::time_point last_yield_{};
+  bool ended_ = false;
+  int exit_status_ = 0;
+};
+
+}  // namespace quorvelin

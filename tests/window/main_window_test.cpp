@@ -1,0 +1,251 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "engine/run.h"
+#include "support/temp_dir.h"
+#include "window_fixture.h"
+
+namespace quorvelin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainWindowTest : public WindowTest {
+ protected:
+  // A small input and the settings a run needs, all in a temporary folder.
+  void prepare_run(std::string_view content = "eins\ndrei") {
+    session.w.PfadInput = dir.write("liste.txt", content);
+    session.settings.Backpfad = dir.file("sicher_%%DAT%%.txt");
+    session.settings.Date = "yyyymmdd";
+    session.settings.Time = "hhnnss";
+    session.w.Start_enabled = true;
+    window.show_state();
+  }
+
+  // Clicks a check box on its box, where it takes clicks whatever the length of its text.
+  void click_box(const char* name) {
+    auto* box = control<QCheckBox>(name);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  }
+
+  TempDir dir;
+};
+
+TEST_F(MainWindowTest, ShowsTheWindowStateAndOnlyWhatChanged) {
+  WindowState& w = session.w;
+  w.PfadInput = "/daten/eine/sehr/lange/pfadangabe/ohne/leerzeichen/liste.txt";
+  w.LaengeInput = "Länge: 1.234 Bytes";
+  w.Inputtext = "a<cr> <lf> b";
+  w.Outputtext = "a\r\nb";
+  w.Meldung = "Arbeite...  3 <CR> ergänzt";
+  w.ProgressBar1 = 12.34F;
+  w.FileMakerWdh = true;
+  w.Ende_caption = "Abbrechen";
+  window.show_state();
+
+  EXPECT_EQ(control<QLabel>("PfadInput")->text().toStdString(), w.PfadInput);
+  EXPECT_EQ(control<QLabel>("LängeInput")->text().toStdString(), w.LaengeInput);
+  EXPECT_EQ(control<QPlainTextEdit>("Inputtext")->toPlainText().toStdString(), w.Inputtext);
+  EXPECT_EQ(control<QPlainTextEdit>("Outputtext")->toPlainText().toStdString(), "a\nb");
+  EXPECT_EQ(control<QLineEdit>("Meldung")->text().toStdString(), w.Meldung);
+  EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), 1234) << "fractions are kept";
+  EXPECT_TRUE(control<QCheckBox>("FileMakerWdh")->isChecked());
+  EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Abbrechen");
+
+  // A control the state did not change is left alone.
+  control<QLabel>("Infilename")->setText(QStringLiteral("von Hand"));
+  w.Meldung = "anders";
+  window.show_state();
+  EXPECT_EQ(control<QLabel>("Infilename")->text().toStdString(), "von Hand");
+  EXPECT_EQ(control<QLineEdit>("Meldung")->text().toStdString(), "anders");
+}
+
+TEST_F(MainWindowTest, UserEditsReachTheWindowStateAtOnce) {
+  show_active();
+  click_box("Zeilenvorschuebe");
+  EXPECT_FALSE(session.w.Zeilenvorschuebe);
+  click_box("Warnbigfile");
+  EXPECT_FALSE(session.w.Warnbigfile);
+  click_box("FileMakerCR");
+  EXPECT_TRUE(session.w.FileMakerCR);
+  control<QCheckBox>("FileMakerWdh")->setFocus();
+  QTest::keyClick(control<QCheckBox>("FileMakerWdh"), Qt::Key_Space);
+  EXPECT_TRUE(session.w.FileMakerWdh);
+
+  // FixeLaenge on: Reclen enabled with the focus; typing goes straight into the state.
+  click_box("FixeLaenge");
+  EXPECT_TRUE(session.w.FixeLaenge);
+  EXPECT_TRUE(control<QLineEdit>("Reclen")->isEnabled());
+  EXPECT_EQ(focus_name(), "Reclen");
+  control<QLineEdit>("Reclen")->selectAll();
+  QTest::keyClicks(control<QLineEdit>("Reclen"), "64");
+  EXPECT_EQ(session.w.Reclen, "64");
+
+  // Off again: Reclen disabled, its text kept.
+  click_box("FixeLaenge");
+  EXPECT_FALSE(session.w.FixeLaenge);
+  EXPECT_FALSE(control<QLineEdit>("Reclen")->isEnabled());
+  EXPECT_EQ(control<QLineEdit>("Reclen")->text().toStdString(), "64");
+
+  click_box("Kuerzen");
+  EXPECT_TRUE(session.w.Kuerzen);
+  EXPECT_EQ(focus_name(), "GroesseZeilen");
+  QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "5 000");
+  EXPECT_EQ(session.w.GroesseZeilen, "5 000");
+
+  // Nothing of it is pushed back over the user's edits.
+  window.show_state();
+  EXPECT_EQ(control<QLineEdit>("GroesseZeilen")->text().toStdString(), "5 000");
+  EXPECT_FALSE(control<QCheckBox>("Zeilenvorschuebe")->isChecked());
+}
+
+TEST_F(MainWindowTest, LaufAndFertigSetTheButtons) {
+  prepare_run();
+  lauf(session, host);
+  EXPECT_FALSE(control<QPushButton>("Start")->isEnabled());
+  EXPECT_FALSE(control<QPushButton>("Inputfile")->isEnabled());
+  EXPECT_FALSE(control<QPushButton>("Outputfile")->isEnabled());
+  EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Abbrechen");
+  EXPECT_TRUE(control<QPushButton>("Ende")->isDefault());
+  EXPECT_TRUE(window.isVisible());
+
+  fertig(session, host);
+  EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
+  EXPECT_TRUE(control<QPushButton>("Inputfile")->isEnabled());
+  EXPECT_TRUE(control<QPushButton>("Outputfile")->isEnabled());
+  EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
+  EXPECT_TRUE(control<QPushButton>("Ende")->isDefault()) << "stays the default button";
+}
+
+TEST_F(MainWindowTest, DuringARunTheControlsShowTheRunningStateBeforeInputIsHandled) {
+  prepare_run();
+  bool start_enabled = true;
+  QString ende_text;
+  QTimer::singleShot(0, &window, [&] {
+    start_enabled = control<QPushButton>("Start")->isEnabled();
+    ende_text = control<QPushButton>("Ende")->text();
+  });
+  RunPacing every_line;
+  every_line.interval = 0ns;
+  every_line.bytes_between_checks = 0;
+  run_conversion(session, host, every_line);
+  EXPECT_FALSE(start_enabled);
+  EXPECT_EQ(ende_text.toStdString(), "Abbrechen");
+}
+
+TEST_F(MainWindowTest, StartRunsTheConversionAndEnterThenPressesEnde) {
+  show_active();
+  prepare_run();
+
+  // Before the first run Enter on an option does nothing.
+  control<QCheckBox>("FileMakerCR")->setFocus();
+  QTest::keyClick(control<QCheckBox>("FileMakerCR"), Qt::Key_Return);
+  EXPECT_FALSE(session.ending);
+
+  QTest::mouseClick(control<QPushButton>("Start"), Qt::LeftButton);
+  EXPECT_EQ(read_file(dir.file("liste_Out.txt")), "eins\r\ndrei\r\n");
+  EXPECT_EQ(control<QLabel>("PfadOutput")->text().toStdString(), dir.file("liste_Out.txt"));
+  EXPECT_EQ(control<QLineEdit>("Meldung")->text().toStdString(), "Fertig!  1 <CR> ergänzt.");
+  EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
+  EXPECT_TRUE(control<QPushButton>("Ende")->isDefault());
+
+  // Escape does not close the window.
+  QTest::keyClick(control<QCheckBox>("FileMakerCR"), Qt::Key_Escape);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(session.ending);
+
+  // Enter on a check box now presses Ende, which ends the program.
+  control<QCheckBox>("FileMakerCR")->setFocus();
+  QTest::keyClick(control<QCheckBox>("FileMakerCR"), Qt::Key_Return);
+  EXPECT_TRUE(session.ending);
+  EXPECT_TRUE(host.ended());
+  EXPECT_EQ(host.exit_status(), 0);
+}
+
+TEST_F(MainWindowTest, EnterInAValueFieldDuringARunCancelsIt) {
+  show_active();
+  prepare_run("a\r\nb\r\nc\r\n");
+  session.w.Kuerzen = true;
+  session.w.GroesseZeilen = "1000";
+  session.w.GroesseZeilen_enabled = true;
+  window.show_state();
+  QTimer::singleShot(0, &window, [&] {
+    auto* field = control<QLineEdit>("GroesseZeilen");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Enter);
+  });
+  RunPacing every_line;
+  every_line.interval = 0ns;
+  every_line.bytes_between_checks = 0;
+  EXPECT_EQ(run_conversion(session, host, every_line), RunOutcome::Aborted);
+  EXPECT_FALSE(session.ending);
+  EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
+}
+
+TEST_F(MainWindowTest, FileDialogsChooseInputAndOutput) {
+  const std::string input = dir.write("daten.txt", "a\nb\n");
+  dialogs.answers = {""};  // cancelled
+  QTest::mouseClick(control<QPushButton>("Inputfile"), Qt::LeftButton);
+  EXPECT_EQ(dialogs.opens, 1);
+  EXPECT_EQ(session.w.PfadInput, "");
+  EXPECT_FALSE(control<QPushButton>("Start")->isEnabled());
+
+  dialogs.answers = {input};
+  QTest::mouseClick(control<QPushButton>("Inputfile"), Qt::LeftButton);
+  EXPECT_EQ(control<QLabel>("PfadInput")->text().toStdString(), input);
+  EXPECT_EQ(control<QLabel>("Infilename")->text().toStdString(), "daten.txt");
+  EXPECT_EQ(control<QLineEdit>("Meldung")->text().toStdString(),
+            "Ausgabedatei wählen oder Konvertierung starten...");
+  EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
+  EXPECT_FALSE(control<QLabel>("LängeInput")->text().isEmpty());
+
+  dialogs.answers = {dir.file("ziel.txt"), ""};
+  QTest::mouseClick(control<QPushButton>("Outputfile"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.presets.size(), 1U);
+  EXPECT_EQ(dialogs.presets[0], input + "_Out");
+  EXPECT_EQ(control<QLabel>("PfadOutput")->text().toStdString(), dir.file("ziel.txt"));
+  QTest::mouseClick(control<QPushButton>("Outputfile"), Qt::LeftButton);  // cancelled
+  EXPECT_EQ(session.w.PfadOutput, dir.file("ziel.txt"));
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowEndsTheProgram) {
+  show_active();
+  session.exit_status = 1;
+  window.close();
+  EXPECT_TRUE(session.ending);
+  EXPECT_TRUE(host.ended());
+  EXPECT_EQ(host.exit_status(), 1);
+}
+
+TEST_F(MainWindowTest, TimerTickCompletesACancelDuringTheRunsYield) {
+  prepare_run("a\r\nb\r\nc\r\n");
+  QTimer* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+  ASSERT_NE(timer, nullptr);
+
+  // Idle: a tick changes nothing, not even the status line.
+  session.w.Meldung = "bleibt";
+  ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+  EXPECT_EQ(session.w.Meldung, "bleibt");
+
+  QTimer::singleShot(0, &window, [&] {
+    session.abbruch = true;
+    QMetaObject::invokeMethod(timer, "timeout");
+  });
+  RunPacing every_line;
+  every_line.interval = 0ns;
+  every_line.bytes_between_checks = 0;
+  EXPECT_EQ(run_conversion(session, host, every_line), RunOutcome::Aborted);
+  EXPECT_FALSE(session.abbruch);
+  const std::string message = control<QLineEdit>("Meldung")->text().toStdString();
+  EXPECT_EQ(message, " 0 <CR> ergänzt; Ausführung wurde abgebrochen!");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("liste_Out.txt"))) << "removed without Kuerzen";
+}
+
+}  // namespace
+}  // namespace quorvelin::testing

@@ -1,0 +1,154 @@
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "startup/commands.h"
+#include "support/temp_dir.h"
+#include "window_fixture.h"
+
+namespace quorvelin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the check on the modal dialog that the next call opens, once its event loop runs. A
+// dialog the check leaves open is rejected, so a failed check cannot hang the test.
+template <typename T>
+void on_next_modal(std::function<void(T&)> check) {
+  QTimer::singleShot(0, [check = std::move(check)] {
+    auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    EXPECT_NE(modal, nullptr);
+    if (modal == nullptr) return;
+    check(*modal);
+    if (modal->isVisible()) QMetaObject::invokeMethod(modal, "reject");
+  });
+}
+
+class QtHostTest : public ::testing::Test {
+ protected:
+  QtHostTest() { window.set_host(host); }
+
+  std::string status_shown() const { return window.status_line()->text().toStdString(); }
+
+  Session session;
+  ScriptedDialogs dialogs;
+  MainWindow window{session, dialogs};
+  std::chrono::steady_clock::time_point clock{};
+  QtHost host{window, [this] { return clock; }};
+};
+
+TEST_F(QtHostTest, PaintsComingSoonerThanTheIntervalAreSkipped) {
+  session.w.Meldung = "eins";
+  host.paint_status();
+  EXPECT_EQ(status_shown(), "eins");
+
+  session.w.Meldung = "zwei";
+  clock += 5ms;
+  host.paint_status();
+  EXPECT_EQ(status_shown(), "eins") << "skipped";
+  session.w.Ende_caption = "Abbrechen";
+  clock += 10ms;
+  host.paint_window();
+  EXPECT_TRUE(window.isVisible()) << "shown even when the paint is skipped";
+  EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("Ende"))->text().toStdString(), "Ende");
+
+  clock += 6ms;
+  host.paint_status();
+  EXPECT_EQ(status_shown(), "zwei") << "the next paint shows the latest state";
+  EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("Ende"))->text().toStdString(),
+            "Abbrechen");
+
+  // A yield always brings the controls up to date.
+  session.w.Meldung = "drei";
+  clock += 1ms;
+  host.yield();
+  EXPECT_EQ(status_shown(), "drei");
+}
+
+TEST_F(QtHostTest, YieldProcessesEventsUntilTheProgramEnds) {
+  bool handled = false;
+  QTimer::singleShot(0, &window, [&] { handled = true; });
+  host.yield();
+  EXPECT_TRUE(handled);
+
+  host.end_program(2);
+  EXPECT_TRUE(host.ended());
+  EXPECT_EQ(host.exit_status(), 2);
+  handled = false;
+  QTimer::singleShot(0, &window, [&] { handled = true; });
+  host.yield();
+  EXPECT_FALSE(handled) << "no further events once the program ends";
+  QCoreApplication::processEvents();  // let the pending timer go, for the tests that follow
+}
+
+TEST_F(QtHostTest, BigFileQuestionIsAStopBoxWithNoAsDefault) {
+  on_next_modal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(box.windowTitle().toStdString(), "Grosse Datei gewählt!");
+    EXPECT_EQ(box.text().toStdString(),
+              "Sie haben eine grosse Datei gewählt, was einige Zeit in Anspruch nehmen kann. "
+              "Möchten Sie wirklich fortfahren ?");
+    EXPECT_EQ(box.icon(), QMessageBox::Critical);
+    EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+    QTest::keyClick(&box, Qt::Key_Return);  // the default button
+  });
+  EXPECT_FALSE(host.confirm_big_file());
+
+  on_next_modal<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
+  EXPECT_TRUE(host.confirm_big_file());
+}
+
+TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
+  const QStringList filters = qt_name_filters(kDialogFilter);
+  ASSERT_EQ(filters.size(), 3);
+  EXPECT_EQ(filters[0].toStdString(), "Alle Dateien (*.*) (*)");
+  EXPECT_EQ(filters[1].toStdString(), "Text-Dateien (*.txt) (*.txt)");
+  EXPECT_EQ(filters[2].toStdString(), "Stapelverarbeitungsdateien (*.bat) (*.bat)");
+  EXPECT_TRUE(QDir::match(QStringLiteral("*"), QStringLiteral("LIESMICH")))
+      << "the first filter shows files without an extension";
+  EXPECT_EQ(qt_name_filters("Beides|*.a;*.b").front().toStdString(), "Beides (*.a *.b)");
+
+  TempDir dir;
+  const std::string chosen = dir.write("liste.txt", "x");
+  QtFileDialogs dialogs(kDialogFilter);
+
+  // Save starts from its preset; cancelling gives nothing.
+  on_next_modal<QFileDialog>([&](QFileDialog& d) {
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(d.nameFilters(), filters);
+    EXPECT_EQ(d.selectedNameFilter().toStdString(), "Alle Dateien (*.*)");
+    EXPECT_EQ(QDir(d.directory()).canonicalPath().toStdString(),
+              std::filesystem::canonical(dir.path()).string());
+    d.reject();
+  });
+  EXPECT_EQ(dialogs.save_file(chosen + "_Out"), "");
+  EXPECT_EQ(dialogs.file_name().toStdString(), chosen + "_Out");
+
+  // Open starts from the name the dialog held after that; the chosen file comes back.
+  on_next_modal<QFileDialog>([&](QFileDialog& d) {
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(d.selectedNameFilter().toStdString(), "Alle Dateien (*.*)");
+    auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text().toStdString(), "liste.txt_Out");
+    name->setText(QStringLiteral("liste.txt"));  // as the user types it
+    static_cast<QDialog&>(d).accept();           // QFileDialog hides its override
+  });
+  EXPECT_EQ(std::filesystem::canonical(dialogs.open_file()), std::filesystem::canonical(chosen));
+
+  on_next_modal<QFileDialog>([&](QFileDialog& d) {
+    auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text().toStdString(), "liste.txt");
+    d.reject();
+  });
+  EXPECT_EQ(dialogs.open_file(), "");
+}
+
+}  // namespace
+}  // namespace quorvelin::testing

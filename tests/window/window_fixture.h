@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+#include <QWidget>
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "engine/session.h"
+#include "window/file_dialogs.h"
+#include "window/main_window.h"
+#include "window/qt_host.h"
+
+namespace quorvelin::testing {
+
+// File dialogs that answer from a script and note how they were asked.
+class ScriptedDialogs : public FileDialogs {
+ public:
+  std::string open_file() override {
+    ++opens;
+    return next();
+  }
+  std::string save_file(const std::string& preset) override {
+    presets.push_back(preset);
+    return next();
+  }
+
+  std::deque<std::string> answers;  // an empty answer is a cancel
+  int opens = 0;
+  std::vector<std::string> presets;
+
+ private:
+  std::string next() {
+    if (answers.empty()) return {};
+    std::string a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+// The real window and the real host, on a clock that moves on by more than the paint interval
+// at every reading, so no paint is skipped unless a test wants it.
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() { window.set_host(host); }
+
+  template <typename T>
+  T* control(const char* name) {
+    T* w = window.findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  // Shows the window and makes it the active one, so it takes keyboard focus.
+  void show_active() {
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+
+  std::string focus_name() const {
+    QWidget* f = QApplication::focusWidget();
+    return f == nullptr ? std::string("(none)") : f->objectName().toStdString();
+  }
+
+  Session session;
+  ScriptedDialogs dialogs;
+  MainWindow window{session, dialogs};
+  std::chrono::steady_clock::time_point clock{};
+  QtHost host{window, [this] { return clock += std::chrono::milliseconds(25); }};
+};
+
+}  // namespace quorvelin::testing

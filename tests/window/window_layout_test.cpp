@@ -1,0 +1,156 @@
+#include <QCheckBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "window/icon.h"
+#include "window_fixture.h"
+
+namespace quorvelin::testing {
+namespace {
+
+// What the window must look like when it opens, written out here on its own.
+struct Expected {
+  const char* name;
+  const char* kind;              // Qt class name
+  int left, top, width, height;  // twips
+  const char* text;
+  bool enabled;
+  bool checked;  // check boxes only
+};
+
+// clang-format off
+const Expected kExpected[] = {
+    {"Inputfile",        "QPushButton",    120,  120,  4095,  255, "Eingabedatei wählen...", true, false},
+    {"Ende",             "QPushButton",    4440, 120,  1815,  255, "Ende", true, false},
+    {"Outputfile",       "QPushButton",    6480, 120,  4095,  255, "Ausgabedatei wählen...", true, false},
+    {"InputTitel",       "QLabel",         120,  480,  1095,  255, "Eingabedatei:", true, false},
+    {"LängeInput",       "QLabel",         1200, 480,  3735,  255, "", true, false},
+    {"OutputTitel",      "QLabel",         5760, 480,  1575,  255, "Ausgabedatei:", true, false},
+    {"LängeOutput",      "QLabel",         6840, 480,  3735,  255, "", true, false},
+    {"PfadInput",        "QLabel",         120,  720,  4935,  495, "", true, false},
+    {"Start",            "QPushButton",    5160, 720,  375,  4095, ">>", false, false},
+    {"PfadOutput",       "QLabel",         5760, 720,  4815,  495, "", true, false},
+    {"Infilename",       "QLabel",         120,  1320, 4935,  255, "", true, false},
+    {"Outfilename",      "QLabel",         5760, 1320, 4815,  255, "", true, false},
+    {"Inputtext",        "QPlainTextEdit", 120,  1680, 4935, 3135, "", false, false},
+    {"Outputtext",       "QPlainTextEdit", 5640, 1680, 4935, 3135, "", false, false},
+    {"ProgressBar1",     "QProgressBar",   120,  4920, 10455, 255, "", true, false},
+    {"Meldung",          "QLineEdit",      120,  5280, 10455, 285, "", false, false},
+    {"Zeilenvorschuebe", "QCheckBox",      120,  5760, 4575,  195, "Zeilenvorschübe ergänzen", true, true},
+    {"FixeLaenge",       "QCheckBox",      4920, 5760, 2895,  195, "Feste Datensatzlänge; aufteilen alle", true, false},
+    {"Reclen",           "QLineEdit",      7800, 5715, 735,   285, "128", false, false},
+    {"Label2",           "QLabel",         8640, 5760, 615,   255, "Zeichen", true, false},
+    {"Kuerzen",          "QCheckBox",      120,  6240, 2655,  255, "Datei kürzen, maximale Grösse:", true, false},
+    {"GroesseZeilen",    "QLineEdit",      2760, 6210, 975,   285, "", false, false},
+    {"Label1",           "QLabel",         3840, 6255, 735,   255, "Zeilen", true, false},
+    {"FileMakerCR",      "QCheckBox",      4920, 6240, 5655,  255, "FileMaker Pro Zeilenschaltungen ersetzen", true, false},
+    {"Warnbigfile",      "QCheckBox",      120,  6720, 4575,  255, "Warnung bei grossen Dateien", true, true},
+    {"FileMakerWdh",     "QCheckBox",      4920, 6720, 5775,  255, "FileMaker Pro Wiederholfelder in einzelne Zeilen aufteilen", true, false},
+};
+// clang-format on
+
+QString text_of(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return t->toPlainText();
+  return {};
+}
+
+using WindowLayoutTest = WindowTest;
+
+TEST_F(WindowLayoutTest, EveryControlHasItsKindPlaceTextAndState) {
+  EXPECT_EQ(window.windowTitle().toStdString(),
+            "Quorvelin - Ergänzt fehlende Zeilenvorschübe und Teilt fixe Recordlängen auf");
+  EXPECT_EQ(window.size(), QSize(10710 / 15, 7080 / 15));
+
+  int widgets = 0;
+  for (QWidget* w : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!w->isWindow()) ++widgets;
+  }
+  EXPECT_EQ(widgets, static_cast<int>(std::size(kExpected))) << "no control more or less";
+
+  for (const Expected& e : kExpected) {
+    SCOPED_TRACE(e.name);
+    auto* w = control<QWidget>(e.name);
+    if (w == nullptr) continue;
+    EXPECT_STREQ(w->metaObject()->className(), e.kind);
+    EXPECT_EQ(w->geometry(), QRect(e.left / 15, e.top / 15, e.width / 15, e.height / 15));
+    EXPECT_EQ(text_of(w).toStdString(), e.text);
+    EXPECT_EQ(w->isEnabled(), e.enabled);
+    if (auto* box = qobject_cast<QCheckBox*>(w)) {
+      EXPECT_EQ(box->isChecked(), e.checked);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+      EXPECT_FALSE(button->isDefault());
+      EXPECT_FALSE(button->autoDefault());
+    }
+  }
+
+  EXPECT_EQ(control<QPushButton>("Start")->toolTip().toStdString(), "Startet die Konvertierung");
+  for (const char* name : {"LängeInput", "LängeOutput"}) {
+    EXPECT_TRUE(control<QLabel>(name)->alignment() & Qt::AlignRight) << name;
+  }
+  for (const char* name : {"PfadInput", "PfadOutput"}) {
+    EXPECT_TRUE(control<QLabel>(name)->wordWrap()) << name;
+  }
+  for (const char* name : {"Inputtext", "Outputtext"}) {
+    EXPECT_TRUE(control<QPlainTextEdit>(name)->isReadOnly()) << name;
+  }
+  auto* bar = control<QProgressBar>("ProgressBar1");
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_GE(bar->maximum(), 10000) << "fractional percentages need a finer range";
+
+  auto* timer = window.findChild<QTimer*>(QStringLiteral("Timer1"));
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->interval(), 1000);
+  EXPECT_TRUE(timer->isActive());
+}
+
+TEST_F(WindowLayoutTest, FocusStartsOnInputfileAndTabSkipsWhatIsDisabled) {
+  show_active();
+  EXPECT_EQ(focus_name(), "Inputfile");
+
+  const auto tab_round = [this] {
+    std::vector<std::string> order{focus_name()};
+    for (int i = 0; i < 30; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      if (focus_name() == order.front()) break;
+      order.push_back(focus_name());
+    }
+    return order;
+  };
+
+  EXPECT_EQ(tab_round(), (std::vector<std::string>{"Inputfile", "Outputfile", "Ende",
+                                                   "Zeilenvorschuebe", "Kuerzen", "FixeLaenge",
+                                                   "FileMakerCR", "Warnbigfile", "FileMakerWdh"}));
+
+  session.w.Start_enabled = true;
+  session.w.GroesseZeilen_enabled = true;
+  session.w.Reclen_enabled = true;
+  window.show_state();
+  EXPECT_EQ(tab_round(),
+            (std::vector<std::string>{"Inputfile", "Outputfile", "Start", "Ende",
+                                      "Zeilenvorschuebe", "Kuerzen", "GroesseZeilen", "FixeLaenge",
+                                      "Reclen", "FileMakerCR", "Warnbigfile", "FileMakerWdh"}));
+}
+
+TEST(WindowIconTest, HasBothSizesInSixteenColours) {
+  for (const int size : {16, 32}) {
+    const QImage image = draw_icon(size);
+    EXPECT_EQ(image.size(), QSize(size, size));
+    EXPECT_LE(image.colorCount(), 16);
+    EXPECT_GT(image.colorCount(), 0);
+  }
+  const QIcon icon = app_icon();
+  EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(32, 32), QSize(16, 16)}));
+}
+
+}  // namespace
+}  // namespace quorvelin::testing
