@@ -8,3 +8,7 @@ target_compile_options(quorvelin_warnings INTERFACE
 if(quorvelin_WARNINGS_AS_ERRORS)
   target_compile_options(quorvelin_warnings INTERFACE -Werror)
 endif()
+# GCC 12 reports false -Wrestrict warnings inside std::string's operator+ at -O3.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(quorvelin_warnings INTERFACE -Wno-restrict)
+endif()

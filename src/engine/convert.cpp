@@ -44,15 +44,50 @@ void OutBuffer::put_slow(const char* p, std::size_t n) {
   }
 }
 
+// Only the missing-CR rule on: every line up to an LF is copied with its CR LF in one step.
+void PieceConverter::feed_missing_cr(std::string_view bytes, OutBuffer& out) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  int letztes = state_.letztes;
+  std::uint64_t inserted = 0;
+  for (;;) {
+    const char* lf = find_or_end(p, end, kLF);
+    if (lf == end) {
+      if (p != end) {
+        out.put(p, static_cast<std::size_t>(end - p));
+        letztes = byte_value(end[-1]);
+      }
+      break;
+    }
+    const auto run = static_cast<std::size_t>(lf - p);
+    if (run != 0) letztes = byte_value(lf[-1]);
+    if (letztes != kCR) {
+      out.put_line(p, run);
+      ++inserted;
+    } else {
+      out.put(p, run + 1);
+    }
+    letztes = kLF;
+    p = lf + 1;
+  }
+  state_.letztes = letztes;
+  state_.ergaenzt += inserted;
+  position_ += bytes.size();
+}
+
 // Copies the bytes between events in blocks and applies the rules at the events only: the next
 // LF, VT and GS (for the rules that are on) and the next record boundary. The next occurrence
 // of each character is searched once and kept until the conversion has passed it.
 void PieceConverter::feed(std::string_view bytes, OutBuffer& out) {
+  if (bytes.empty()) return;
+  const ConvertOptions& o = options_;
+  if (o.Zeilenvorschuebe && o.reclen == 0 && !o.FileMakerCR && !o.FileMakerWdh) {
+    feed_missing_cr(bytes, out);
+    return;
+  }
+
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
-  if (p == end) return;
-
-  const ConvertOptions& o = options_;
   const std::uint64_t reclen = o.reclen;
   const char* next_lf = o.Zeilenvorschuebe ? find_or_end(p, end, kLF) : end;
   const char* next_vt = o.FileMakerCR ? find_or_end(p, end, kVT) : end;
@@ -60,16 +95,14 @@ void PieceConverter::feed(std::string_view bytes, OutBuffer& out) {
   int letztes = state_.letztes;
   std::uint64_t pos = position_;  // characters of the piece before p
   std::uint64_t inserted = 0;
+  // A break goes before every index k > 0 that is a multiple of reclen; this is the next one.
+  constexpr std::uint64_t kNever = ~std::uint64_t{0};
+  std::uint64_t boundary = kNever;
+  if (reclen != 0) boundary = pos == 0 ? reclen : (pos + reclen - 1) / reclen * reclen;
 
   for (;;) {
     const char* event = std::min({next_lf, next_vt, next_gs});
-    if (reclen != 0) {
-      // A break goes before every index k > 0 with k a multiple of reclen.
-      const std::uint64_t boundary = pos == 0 ? reclen : (pos + reclen - 1) / reclen * reclen;
-      if (boundary - pos < static_cast<std::uint64_t>(event - p)) {
-        event = p + (boundary - pos);
-      }
-    }
+    if (boundary - pos < static_cast<std::uint64_t>(event - p)) event = p + (boundary - pos);
     if (event != p) {
       const auto run = static_cast<std::size_t>(event - p);
       out.put(p, run);
@@ -84,9 +117,10 @@ void PieceConverter::feed(std::string_view bytes, OutBuffer& out) {
       out.put(kCR);
       ++inserted;
     }
-    if (reclen != 0 && pos != 0 && pos % reclen == 0) {
+    if (pos == boundary) {
       out.put_crlf();
       ++inserted;
+      boundary += reclen;
     }
     bool keep = true;
     if (c == kVT && o.FileMakerCR) {

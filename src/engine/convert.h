@@ -66,6 +66,18 @@ class OutBuffer {
     put(kCR);
     put(kLF);
   }
+  // The bytes followed by CR LF.
+  void put_line(const char* p, std::size_t n) {
+    if (n + 2 <= capacity_ - size_) {
+      std::memcpy(data_ + size_, p, n);
+      data_[size_ + n] = kCR;
+      data_[size_ + n + 1] = kLF;
+      size_ += n + 2;
+    } else {
+      put(p, n);
+      put_crlf();
+    }
+  }
   void flush();
 
  private:
@@ -92,6 +104,8 @@ class PieceConverter {
   [[nodiscard]] std::uint64_t position() const { return position_; }
 
  private:
+  void feed_missing_cr(std::string_view bytes, OutBuffer& out);
+
   ConvertState& state_;
   ConvertOptions options_;
   std::uint64_t position_ = 0;

@@ -260,13 +260,21 @@ bool Runner::fast_block() {
   const std::size_t last_lf = rest.rfind(kLF);
   if (last_lf == std::string_view::npos || last_lf < 1 || a[0] == kLF) return false;
   const std::size_t n = last_lf + 1;
-  unsigned bad = 0;
+  // Every CR must be followed by an LF and every LF preceded by a CR. Counted in rounds of 255
+  // with byte-wide counters, so that the compiler can use vector instructions.
+  const auto* u = reinterpret_cast<const unsigned char*>(a);
+  unsigned char bad = 0;
   std::uint64_t crs = 0;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    const unsigned is_cr = a[i] == kCR ? 1U : 0U;
-    const unsigned is_lf = a[i + 1] == kLF ? 1U : 0U;
-    bad |= is_cr ^ is_lf;
-    crs += is_cr;
+  for (std::size_t i = 0; i + 1 < n;) {
+    const std::size_t stop = std::min(n - 1, i + 255);
+    unsigned char count = 0;
+    for (; i < stop; ++i) {
+      const auto is_cr = static_cast<unsigned char>(u[i] == kCR);
+      const auto is_lf = static_cast<unsigned char>(u[i + 1] == kLF);
+      bad = static_cast<unsigned char>(bad | (is_cr ^ is_lf));
+      count = static_cast<unsigned char>(count + is_cr);
+    }
+    crs += count;
   }
   if (bad != 0) return false;
   if (cut_ && static_cast<double>(lines_ + crs) > max_lines_) return false;

@@ -1,0 +1,115 @@
+// Micro-benchmarks of the converter on data held in memory: the bytes per second the rules
+// reach without any file in the way.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/convert.h"
+
+namespace quorvelin {
+namespace {
+
+// Keeps the converted bytes from being optimised away, and nothing else.
+class DiscardSink final : public ByteSink {
+ public:
+  void write(const char* data, std::size_t size) override {
+    benchmark::DoNotOptimize(data);
+    bytes += size;
+  }
+  std::uint64_t bytes = 0;
+};
+
+constexpr std::size_t kSize = 8 * 1024 * 1024;
+
+std::string text(std::size_t size, std::size_t line, char line_end) {
+  std::string s(size, 'x');
+  std::uint32_t r = 12345;
+  for (std::size_t i = 0; i < size; ++i) {
+    r = r * 1103515245U + 12345U;
+    s[i] = static_cast<char>('a' + (r >> 16) % 26);
+    if (line != 0 && i % line == line - 1) s[i] = line_end;
+  }
+  return s;
+}
+
+// One piece of 8 MiB converted with the given options.
+void convert_piece(benchmark::State& state, const std::string& input,
+                   const ConvertOptions& options) {
+  ConvertState conv;
+  DiscardSink sink;
+  std::vector<char> storage(1024 * 1024);
+  OutBuffer out(sink, storage.data(), storage.size());
+  PieceConverter converter(conv);
+  for (auto _ : state) {
+    converter.begin(options);
+    converter.feed(input, out);
+    out.flush();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+
+// With every rule off a piece goes to the sink without being copied: this shows the cost of a
+// call, not of the bytes.
+void BM_NoRules(benchmark::State& state) {
+  convert_piece(state, text(kSize, 80, 'y'), ConvertOptions{});
+}
+
+void BM_BareLf80(benchmark::State& state) {
+  ConvertOptions o;
+  o.Zeilenvorschuebe = true;
+  convert_piece(state, text(kSize, 80, '\n'), o);
+}
+
+void BM_FixedRecords(benchmark::State& state) {
+  ConvertOptions o;
+  o.Zeilenvorschuebe = true;
+  o.reclen = static_cast<std::uint64_t>(state.range(0));
+  convert_piece(state, text(kSize, 0, 'y'), o);
+}
+
+void BM_FileMaker(benchmark::State& state) {
+  ConvertOptions o;
+  o.Zeilenvorschuebe = true;
+  o.FileMakerCR = true;
+  o.FileMakerWdh = true;
+  std::string input = text(kSize, 80, '\n');
+  for (std::size_t i = 20; i < input.size(); i += 40) input[i] = i % 80 == 20 ? kVT : kGS;
+  convert_piece(state, input, o);
+}
+
+// Many short pieces, as the run converts the lines of a CR LF file one by one.
+void BM_ShortLines(benchmark::State& state) {
+  const auto line = static_cast<std::size_t>(state.range(0));
+  const std::string input = text(kSize, 0, 'y');
+  ConvertOptions o;
+  o.Zeilenvorschuebe = true;
+  ConvertState conv;
+  DiscardSink sink;
+  std::vector<char> storage(1024 * 1024);
+  OutBuffer out(sink, storage.data(), storage.size());
+  PieceConverter converter(conv);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at + line <= input.size(); at += line) {
+      converter.begin(o);
+      converter.feed(std::string_view(input).substr(at, line), out);
+      out.put_crlf();
+    }
+    out.flush();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+
+BENCHMARK(BM_NoRules);
+BENCHMARK(BM_BareLf80);
+BENCHMARK(BM_FixedRecords)->Arg(1)->Arg(16)->Arg(128)->Arg(4096);
+BENCHMARK(BM_FileMaker);
+BENCHMARK(BM_ShortLines)->Arg(13)->Arg(78);
+
+}  // namespace
+}  // namespace quorvelin
+
+BENCHMARK_MAIN();
