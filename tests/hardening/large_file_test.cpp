@@ -1,0 +1,117 @@
+// Inputs beyond 4 GiB, as sparse files: lengths, the big-file question, progress and the
+// length texts must use the whole 64-bit length. Only the first lines are read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/run.h"
+#include "engine/run_files.h"
+#include "engine/session.h"
+#include "engine/texts.h"
+#include "startup/commands.h"
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
+
+namespace quorvelin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeHost;
+using testing::read_file;
+using testing::TempDir;
+
+constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
+// 4 GiB + 5: taken modulo 2^32 this would look like a file of 5 bytes.
+constexpr std::uint64_t kLength = k4GiB + 5;
+constexpr std::string_view kHead = "kopf\r\nzwei\nmitte\r\ndrei\r\n";
+
+class LargeFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input = dir.write("gross.txt", kHead);
+    std::error_code ec;
+    fs::resize_file(input, kLength, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of 4 GiB here: " << ec.message();
+    s.locale.thousands_sep = ".";
+    s.settings.Backpfad = dir.file("sicher_%%DAT%%.txt");
+    s.settings.Date = "yyyymmdd";
+    s.settings.Time = "hhnnss";
+    s.w.PfadInput = input;
+    s.w.PfadOutput = dir.file("aus.txt");
+  }
+
+  [[nodiscard]] std::string head_of_input() const {
+    std::ifstream in(input, std::ios::binary);
+    std::string bytes(kHead.size(), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+  }
+
+  TempDir dir;
+  Session s;
+  FakeHost host;
+  std::string input;
+};
+
+TEST_F(LargeFile, PreviewShowsTheFullLength) {
+  EXPECT_TRUE(on_input_chosen(s, host, input));
+  EXPECT_EQ(s.w.LaengeInput, "Länge: 4.294.967.301 Bytes");
+  EXPECT_TRUE(s.w.Start_enabled);
+  EXPECT_EQ(fs::file_size(input), kLength);
+}
+
+TEST_F(LargeFile, BigFileQuestionIsAsked) {
+  host.big_file_answer = false;
+  EXPECT_EQ(run_conversion(s, host), RunOutcome::Declined);
+  EXPECT_EQ(host.big_file_questions, 1);
+  EXPECT_EQ(s.w.LaengeInput, "Länge: 4.294.967.301 Bytes");
+}
+
+// Cut after two lines: progress and lengths on the way and at the end.
+TEST_F(LargeFile, ProgressAndLengthsOfATruncatedRun) {
+  s.w.Warnbigfile = false;
+  s.w.Kuerzen = true;
+  s.w.GroesseZeilen = "2";
+  std::vector<float> progress;
+  std::vector<std::string> lengths;
+  host.on_yield = [&] {
+    progress.push_back(s.w.ProgressBar1);
+    lengths.push_back(s.w.LaengeOutput);
+  };
+  EXPECT_EQ(run_conversion(s, host, RunPacing{std::chrono::nanoseconds(0), 0, 4096}),
+            RunOutcome::Aborted);
+
+  // Lines "kopf", "zwei<LF>mitte" (a CR goes before its LF) and "drei": B = 6, 6 + 12 = 18, then L.
+  ASSERT_EQ(progress.size(), 3U);
+  EXPECT_FLOAT_EQ(progress[0], static_cast<float>(6.0 * (100.0 / static_cast<double>(kLength))));
+  EXPECT_FLOAT_EQ(progress[1], static_cast<float>(18.0 * (100.0 / static_cast<double>(kLength))));
+  EXPECT_EQ(progress[2], 100.0F);
+  EXPECT_EQ(lengths[0], "Länge: 6 Bytes");
+  EXPECT_EQ(lengths[1], "Länge: 19 Bytes");
+  EXPECT_EQ(lengths[2], "Länge: 4.294.967.302 Bytes");  // B = L, plus the one CR inserted
+  EXPECT_EQ(s.w.LaengeInput, "Länge: 4.294.967.301 Bytes");
+  EXPECT_EQ(s.w.ProgressBar1, 100.0F);
+  EXPECT_EQ(read_file(s.w.PfadOutput), "kopf\r\nzwei\r\nmitte\r\ndrei\r\n");
+  EXPECT_EQ(fs::file_size(input), kLength);
+  EXPECT_EQ(head_of_input(), kHead);
+  EXPECT_EQ(s.w.Ende_caption, "Ende");
+}
+
+TEST(LargeNumbers, LengthTextsAndCountsBeyond32Bits) {
+  LocaleTexts de;
+  de.thousands_sep = ".";
+  EXPECT_EQ(length_text(k4GiB - 1, de), "Länge: 4.294.967.295 Bytes");
+  EXPECT_EQ(length_text(k4GiB, de), "Länge: 4.294.967.296 Bytes");
+  EXPECT_EQ(count_text(k4GiB + 1), " 4294967297");
+  // A line limit beyond 32 bits keeps its value.
+  EXPECT_EQ(numeric_value("4294967297"), 4294967297.0);
+  EXPECT_EQ(record_length("4294967297"), 4294967297U);
+}
+
+}  // namespace
+}  // namespace quorvelin
