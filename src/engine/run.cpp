@@ -460,10 +460,11 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
 
   if (w.Warnbigfile && length > kBigFile &&
       (!w.Kuerzen || numeric_value(w.GroesseZeilen) < kBigFileLineLimit)) {
-    if (!host.confirm_big_file()) {
+    const bool yes = host.confirm_big_file();
+    if (!yes || session.ending) {
       // The files just created stay, empty.
       (void)files->close_all();
-      return RunOutcome::Declined;
+      return session.ending ? RunOutcome::Ended : RunOutcome::Declined;
     }
   }
 

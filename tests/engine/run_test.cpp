@@ -333,6 +333,22 @@ TEST_F(RunTest, NoAtTheBigFileQuestionLeavesEmptyFilesAndTheWindowAsItWas) {
   EXPECT_FALSE(s.run_files);
 }
 
+TEST_F(RunTest, ProgramEndingDuringTheBigFileQuestionConvertsNothing) {
+  input(std::string(20000, 'x'));
+  struct EndingHost : FakeHost {
+    Session* session = nullptr;
+    bool confirm_big_file() override {
+      quorvelin::end_program(*session, *this);
+      return true;
+    }
+  } ending;
+  ending.session = &s;
+  EXPECT_EQ(run_conversion(s, ending, every_line(1 << 20)), RunOutcome::Ended);
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(s.w.Ende_caption, "Ende");
+  EXPECT_FALSE(s.run_files);
+}
+
 // Paths that would destroy data are refused before any file is deleted or created.
 TEST_F(RunTest, RefusesHarmfulPathsAndOptionsWithoutTouchingFiles) {
   struct Row {
