@@ -1,0 +1,419 @@
+// The user's commands on the real window: files chosen through the dialog interface, runs
+// started with Start, answered questions, and what the user does while a run is in progress.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/texts.h"
+#include "files/locale_texts.h"
+#include "startup/startup.h"
+#include "support/temp_dir.h"
+#include "window_fixture.h"
+
+namespace quorvelin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Lines of lowercase letters ended by a bare LF, 40 bytes long on average; exactly `size` bytes
+// in all, the last one an LF. The same seed gives the same text.
+std::string bare_lf_lines(std::size_t size, std::uint32_t seed = 1) {
+  std::string text(size, '\n');
+  std::uint32_t r = seed;
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    r = r * 1664525U + 1013904223U;
+    const std::uint32_t pick = r >> 24;
+    text[i] = pick % 40 == 0 ? '\n' : static_cast<char>('a' + pick % 26);
+  }
+  return text;
+}
+
+// The text with a CR in front of every LF (it holds no CR of its own).
+std::string with_cr_before_lf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  std::size_t from = 0;
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', from)) {
+    out.append(text.substr(from, lf - from));
+    out += "\r\n";
+    from = lf + 1;
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+// A whole file at once (read_file goes byte by byte, too slow for tens of megabytes in a
+// debug build).
+std::string whole_file(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::ifstream in(path, std::ios::binary);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// Equality of two large byte strings, reporting sizes and the first difference instead of the
+// bytes themselves.
+::testing::AssertionResult same_bytes(std::string_view actual, std::string_view expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                       << ", first difference at " << (diff.first - actual.begin());
+}
+
+// Whether `part` is a strict, non-empty beginning of `whole`.
+::testing::AssertionResult strict_beginning(std::string_view part, std::string_view whole) {
+  if (part.empty()) return ::testing::AssertionFailure() << "empty";
+  if (part.size() >= whole.size()) {
+    return ::testing::AssertionFailure() << part.size() << " bytes, the whole has " << whole.size();
+  }
+  if (whole.substr(0, part.size()) != part) {
+    return ::testing::AssertionFailure() << "differs within its " << part.size() << " bytes";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The one backup file in a folder (named after the template "sicher_%%DAT%%.txt"); empty when
+// there is none.
+std::string backup_in(const fs::path& folder) {
+  std::string found;
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("sicher_", 0) == 0) {
+      found = entry.path().string();
+      ++count;
+    }
+  }
+  EXPECT_LE(count, 1) << "backup files";
+  return found;
+}
+
+// Answers the next modal message box with `answer` once it is shown; notes that it was asked.
+void answer_next_question(QObject* context, QMessageBox::StandardButton answer, bool* asked) {
+  QTimer::singleShot(1, context, [=] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) {
+      answer_next_question(context, answer, asked);
+      return;
+    }
+    *asked = true;
+    box->button(answer)->click();
+  });
+}
+
+class CommandsTest : public WindowTest {
+ protected:
+  CommandsTest() {
+    session.settings.Backpfad = dir.file("sicher_%%DAT%%.txt");
+    session.settings.Date = "yyyymmdd";
+    session.settings.Time = "hhnnss";
+  }
+
+  void click(const char* name) { QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton); }
+
+  // Clicks a check box on its box, where it takes clicks whatever the length of its text.
+  void click_box(const char* name) {
+    auto* box = control<QCheckBox>(name);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  }
+
+  void choose_input(const std::string& path) {
+    dialogs.answers = {path};
+    click("Inputfile");
+  }
+
+  void choose_output(const std::string& path) {
+    dialogs.answers = {path};
+    click("Outputfile");
+  }
+
+  std::string meldung() { return control<QLineEdit>("Meldung")->text().toStdString(); }
+
+  // Runs `action` as an event handler inside the first yield of a run in progress.
+  void during_run(std::function<void()> action) {
+    QTimer::singleShot(1, &window, [this, action = std::move(action)]() mutable {
+      if (!run_in_progress(session.w)) {
+        during_run(std::move(action));
+        return;
+      }
+      action();
+    });
+  }
+
+  TempDir dir;
+};
+
+TEST_F(CommandsTest, ChosenFilesAreConvertedAndANewInputKeepsTheOutput) {
+  const std::string first = dir.write("erste.txt", "eins\nzwei\r\ndrei");
+  const std::string second = dir.write("zweite.txt",
+                                       "vier\nf\xfc"
+                                       "nf\n");
+  const std::string output = dir.file("ziel.txt");
+
+  choose_input(first);
+  choose_output(output);
+  click("Start");
+  EXPECT_EQ(read_file(output), "eins\r\nzwei\r\ndrei\r\n");
+  const std::string backup = backup_in(dir.path());
+  ASSERT_FALSE(backup.empty());
+  EXPECT_EQ(read_file(backup), "eins\r\nzwei\r\ndrei\r\n");
+  EXPECT_EQ(meldung(), "Fertig!  1 <CR> ergänzt.");
+  fs::remove(backup);
+
+  // The output stays chosen for the next input, and the next run writes there.
+  choose_input(second);
+  EXPECT_EQ(control<QLabel>("PfadInput")->text().toStdString(), second);
+  EXPECT_EQ(control<QLabel>("PfadOutput")->text().toStdString(), output);
+  EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
+  click("Start");
+  EXPECT_EQ(read_file(output),
+            "vier\r\nf\xfc"
+            "nf\r\n\r\n");
+  EXPECT_EQ(read_file(backup_in(dir.path())),
+            "vier\r\nf\xfc"
+            "nf\r\n\r\n");
+  EXPECT_FALSE(fs::exists(dir.file("zweite_Out.txt")));
+  EXPECT_EQ(meldung(), "Fertig!  2 <CR> ergänzt.");
+}
+
+TEST_F(CommandsTest, BigFileQuestionAnsweredYesOrNo) {
+  const std::string text = bare_lf_lines(10001);
+  const std::string input = dir.write("gross.txt", text);
+  choose_input(input);
+  const std::string output = dir.file("gross_Out.txt");
+
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    bool asked = false;
+    answer_next_question(&window, yes ? QMessageBox::Yes : QMessageBox::No, &asked);
+    click("Start");
+    EXPECT_TRUE(asked);
+    const std::string backup = backup_in(dir.path());
+    ASSERT_FALSE(backup.empty());
+    if (yes) {
+      EXPECT_TRUE(same_bytes(whole_file(output), with_cr_before_lf(text) + "\r\n"));
+      EXPECT_TRUE(same_bytes(whole_file(backup), with_cr_before_lf(text) + "\r\n"));
+      EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), kProgressSteps);
+    } else {
+      // The files just created stay, empty; the window is as it was before Start.
+      EXPECT_TRUE(fs::exists(output));
+      EXPECT_EQ(fs::file_size(output), 0U);
+      EXPECT_EQ(fs::file_size(backup), 0U);
+      EXPECT_EQ(meldung(), "Eingabedatei: '" + input + "'");
+      EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
+      EXPECT_TRUE(control<QPushButton>("Inputfile")->isEnabled());
+      EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
+      EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), 0);
+      fs::remove(backup);
+    }
+  }
+}
+
+// One line of 3 MB without any CR: every yield of the run falls inside it.
+TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
+  const std::string text = bare_lf_lines(3'000'000, 7);
+  const std::string expected = with_cr_before_lf(text) + "\r\n";
+  const std::string input = dir.write("lang.txt", text);
+  const std::string output = dir.file("lang_Out.txt");
+
+  enum class Action { Ende, EndeWithKuerzen, Close };
+  for (const Action action : {Action::Ende, Action::EndeWithKuerzen, Action::Close}) {
+    SCOPED_TRACE(static_cast<int>(action));
+    Session& s = session;
+    choose_input(input);
+    // Kuerzen only where it is asked for: closing keeps the files without it.
+    if ((action == Action::EndeWithKuerzen) != s.w.Kuerzen) click_box("Kuerzen");
+    if (s.w.Kuerzen) {
+      control<QLineEdit>("GroesseZeilen")->selectAll();
+      QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "1000");
+    }
+    if (s.w.Warnbigfile) click_box("Warnbigfile");
+
+    int progress_seen = -1;
+    QString length_seen;
+    during_run([&] {
+      progress_seen = control<QProgressBar>("ProgressBar1")->value();
+      length_seen = control<QLabel>("LängeOutput")->text();
+      if (action == Action::Close) {
+        window.close();
+      } else {
+        click("Ende");
+      }
+    });
+    click("Start");
+
+    // The long line shows its progress before it ends.
+    EXPECT_GT(progress_seen, 0);
+    EXPECT_LT(progress_seen, kProgressSteps);
+    EXPECT_FALSE(length_seen.isEmpty());
+
+    const std::string backup = backup_in(dir.path());
+    if (action == Action::Ende) {
+      EXPECT_FALSE(fs::exists(output));
+      EXPECT_TRUE(backup.empty());
+    } else {
+      // The files keep what was written up to the yield, part of the line included.
+      ASSERT_FALSE(backup.empty());
+      const std::string kept = whole_file(output);
+      EXPECT_TRUE(strict_beginning(kept, expected));
+      EXPECT_TRUE(same_bytes(whole_file(backup), kept));
+      fs::remove(backup);
+      fs::remove(output);
+      // Every CR inserted so far is in the files, and the count says so.
+      EXPECT_EQ(static_cast<std::uint64_t>(std::count(kept.begin(), kept.end(), '\r')),
+                session.conv.ergaenzt);
+    }
+
+    if (action == Action::Close) {
+      EXPECT_TRUE(s.ending);
+      EXPECT_TRUE(host.ended());
+      EXPECT_FALSE(window.isVisible());
+    } else {
+      EXPECT_FALSE(s.ending);
+      EXPECT_FALSE(s.abbruch);
+      EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
+      EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
+      EXPECT_EQ(meldung(),
+                count_text(session.conv.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!");
+    }
+  }
+}
+
+TEST_F(CommandsTest, AnOptionChangedInsideALineAppliesFromTheNextLineOn) {
+  // A first line longer than the run reads at a time, so the run yields inside it; short
+  // lines with bare LFs after it.
+  const std::string first_line = bare_lf_lines(1'500'000, 3);
+  std::string text = first_line + "\r\n";
+  for (int i = 0; i < 50; ++i) text += "y\nz\r\n";
+  const std::string input = dir.write("optionen.txt", text);
+  const std::string output = dir.file("optionen_Out.txt");
+  choose_input(input);
+  click_box("Warnbigfile");
+  ASSERT_TRUE(session.w.Zeilenvorschuebe);
+
+  std::uintmax_t written_at_change = 0;
+  during_run([&] {
+    written_at_change = fs::file_size(output);
+    click_box("Zeilenvorschuebe");
+  });
+  click("Start");
+
+  EXPECT_FALSE(session.w.Zeilenvorschuebe);
+  const std::string converted_first = with_cr_before_lf(first_line) + "\r\n";
+  EXPECT_GT(written_at_change, 0U);
+  EXPECT_LT(written_at_change, converted_first.size()) << "the change came inside the first line";
+  std::string expected = converted_first;
+  for (int i = 0; i < 50; ++i) expected += "y\nz\r\n";
+  EXPECT_TRUE(same_bytes(whole_file(output), expected));
+}
+
+TEST_F(CommandsTest, ValueFieldsFollowTheirBoxesAlsoWhenThePreviewChecksOne) {
+  show_active();
+  click_box("Kuerzen");
+  QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "250");
+  click_box("Kuerzen");
+  EXPECT_FALSE(session.w.Kuerzen);
+  EXPECT_FALSE(control<QLineEdit>("GroesseZeilen")->isEnabled());
+  EXPECT_EQ(control<QLineEdit>("GroesseZeilen")->text().toStdString(), "250");
+
+  // A sample without CR and LF checks FixeLaenge as a click would: Reclen takes "128" over
+  // what the user typed, is enabled and has the focus.
+  click_box("FixeLaenge");
+  control<QLineEdit>("Reclen")->selectAll();
+  QTest::keyClicks(control<QLineEdit>("Reclen"), "64");
+  click_box("FixeLaenge");
+  ASSERT_FALSE(control<QLineEdit>("Reclen")->isEnabled());
+  choose_input(dir.write("saetze.txt", std::string(700, 'r')));
+  EXPECT_TRUE(control<QCheckBox>("FixeLaenge")->isChecked());
+  EXPECT_TRUE(control<QLineEdit>("Reclen")->isEnabled());
+  EXPECT_EQ(control<QLineEdit>("Reclen")->text().toStdString(), "128");
+  EXPECT_EQ(focus_name(), "Reclen");
+}
+
+TEST(EndToEnd, AUserConvertsAFileWithBareLineFeeds) {
+  TempDir dir;
+  write_file(dir.path() / "quorvelin.ini",
+             "'Sicherung neben die Ausgabe\r\nBackpfad=" + dir.file("sicher_%%DAT%%.txt") +
+                 "\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n");
+  const std::string text = bare_lf_lines(50'000'000, 11);
+  const std::string input = dir.write("export.txt", text);
+
+  // The program as it starts without arguments, on the real clock.
+  Session session;
+  session.locale = system_locale_texts();
+  ScriptedDialogs dialogs;
+  MainWindow window(session, dialogs);
+  QtHost host(window);
+  window.set_host(host);
+  ASSERT_EQ(start_up(session, host, "", dir.path()), StartMode::Interactive);
+  ASSERT_TRUE(window.isVisible());
+
+  const auto button = [&](const char* name) {
+    return window.findChild<QPushButton*>(QString::fromUtf8(name));
+  };
+
+  // While the run works, a timer every 10 ms notes the longest wait between its ticks.
+  using Clock = std::chrono::steady_clock;
+  QTimer heartbeat;
+  heartbeat.setInterval(10);
+  Clock::time_point last_beat;
+  Clock::duration longest{};
+  QObject::connect(&heartbeat, &QTimer::timeout, &window, [&] {
+    const auto t = Clock::now();
+    longest = std::max(longest, t - last_beat);
+    last_beat = t;
+  });
+
+  bool asked = false;
+  QTimer::singleShot(0, &window, [&] {
+    dialogs.answers = {input};
+    QTest::mouseClick(button("Inputfile"), Qt::LeftButton);
+    EXPECT_TRUE(session.w.Zeilenvorschuebe);
+    answer_next_question(&window, QMessageBox::Yes, &asked);
+    last_beat = Clock::now();
+    heartbeat.start();
+    QTest::mouseClick(button("Start"), Qt::LeftButton);
+    longest = std::max(longest, Clock::now() - last_beat);
+    heartbeat.stop();
+    QTest::mouseClick(button("Ende"), Qt::LeftButton);  // ends the program
+  });
+  QTimer::singleShot(120s, &window, [] {
+    ADD_FAILURE() << "the program did not end";
+    QCoreApplication::exit(3);
+  });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_TRUE(session.ending);
+
+  EXPECT_TRUE(asked);
+  const std::string expected = with_cr_before_lf(text) + "\r\n";
+  EXPECT_TRUE(same_bytes(whole_file(dir.file("export_Out.txt")), expected));
+  const std::string backup = backup_in(dir.path());
+  ASSERT_FALSE(backup.empty());
+  EXPECT_TRUE(same_bytes(whole_file(backup), expected));
+  const auto inserted = static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+  EXPECT_EQ(session.w.Meldung, "Fertig! " + count_text(inserted) + " <CR> ergänzt.");
+
+  EXPECT_LT(longest, 500ms)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()
+      << " ms without a tick";
+}
+
+}  // namespace
+}  // namespace quorvelin::testing

@@ -1,0 +1,412 @@
+// Start-up on the real window and the real Qt host, in a folder of its own with real files, on
+// a clock that moves on at every reading instead of real waiting; and the built program itself.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "startup/startup.h"
+#include "support/temp_dir.h"
+#include "window_fixture.h"
+
+namespace quorvelin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Files = std::map<std::string, std::string>;
+
+// The backup's name holds the date and time of the run; the listings show it under this name.
+constexpr const char* kBackup = "<backup>";
+
+// Replaces every "{dir}" in text by the folder.
+std::string in_dir(std::string text, const fs::path& dir) {
+  const std::string key = "{dir}";
+  for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+    text.replace(at, key.size(), dir.string());
+    at += dir.string().size();
+  }
+  return text;
+}
+
+std::string settings_text(const std::string& inpfad_line, const fs::path& dir) {
+  return "' Einstellungen\r\n" + inpfad_line +
+         "\r\nBackpfad=" + (dir / "sicher_%%DAT%%.txt").string() +
+         "\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n";
+}
+
+// Names the test of a case after the case.
+template <typename Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
+  return param_info.param.name;
+}
+
+// Every file of the folder with its bytes, the backup under kBackup.
+Files folder_files(const fs::path& dir) {
+  Files files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("sicher_", 0) == 0) name = kBackup;
+    files.emplace(name, read_file(entry.path()));
+  }
+  return files;
+}
+
+// Runs the action in the first round of event processing in which the condition holds, the way
+// a click of the user is handled during one of the program's yields.
+void when(QObject* context, std::function<bool()> ready, std::function<void()> action) {
+  auto* poll = new QTimer(context);
+  poll->setInterval(0);
+  QObject::connect(poll, &QTimer::timeout, context,
+                   [poll, ready = std::move(ready), action = std::move(action)] {
+                     if (!ready()) return;
+                     poll->stop();
+                     action();
+                   });
+  poll->start();
+}
+
+class StartupModesTest : public ::testing::Test {
+ protected:
+  static constexpr auto kStep = 100ms;
+
+  StartupModesTest() { window.set_host(host); }
+
+  template <typename T>
+  T* control(const char* name) {
+    T* w = window.findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  // Starts up as main does: the arguments after the program's name form the command line.
+  StartMode start(const std::vector<std::string>& args) {
+    std::vector<std::string> expanded{"quorvelin"};
+    for (const auto& a : args) expanded.push_back(in_dir(a, dir.path()));
+    std::vector<const char*> argv;
+    for (const auto& a : expanded) argv.push_back(a.c_str());
+    start_time = clock;
+    return start_up(session, host, command_line_path(static_cast<int>(argv.size()), argv.data()),
+                    dir.path());
+  }
+
+  double seconds_since(std::chrono::steady_clock::time_point t) const {
+    return std::chrono::duration<double>(clock - t).count();
+  }
+
+  std::string meldung_shown() { return control<QLineEdit>("Meldung")->text().toStdString(); }
+
+  TempDir dir;
+  Session session;
+  ScriptedDialogs dialogs;
+  MainWindow window{session, dialogs};
+  std::chrono::steady_clock::time_point clock{};
+  std::chrono::steady_clock::time_point start_time{};
+  QtHost host{window, [this] { return clock += kStep; }};
+};
+
+struct ModeCase {
+  const char* name;
+  const char* settings;  // the Inpfad line of quorvelin.ini; nullptr: no settings file
+  Files inputs;
+  std::vector<std::string> args;
+  StartMode mode;
+  int exit_status;  // -1: the program keeps running
+  std::string meldung;
+  Files outputs;  // the files the start-up leaves besides the inputs and the settings
+  double waited;  // seconds on the clock at least
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StartupModes : public StartupModesTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(StartupModes, ShowTheirMessageAndLeaveTheFilesAndTheStatus) {
+  const ModeCase& c = GetParam();
+  Files expected_files;
+  for (const auto& [name, bytes] : c.inputs) {
+    dir.write(name, bytes);
+    expected_files[name] = bytes;
+  }
+  if (c.settings != nullptr) {
+    const std::string ini = settings_text(in_dir(c.settings, dir.path()), dir.path());
+    dir.write("quorvelin.ini", ini);
+    expected_files["quorvelin.ini"] = ini;
+  }
+  for (const auto& [name, bytes] : c.outputs) expected_files[name] = bytes;
+  session.w.ProgressBar1 = 42.0F;
+  window.show_state();
+
+  EXPECT_EQ(start(c.args), c.mode);
+
+  const std::string meldung = in_dir(c.meldung, dir.path());
+  EXPECT_EQ(session.w.Meldung, meldung);
+  EXPECT_EQ(meldung_shown(), meldung);
+  EXPECT_EQ(folder_files(dir.path()), expected_files);
+  EXPECT_GE(seconds_since(start_time), c.waited);
+  if (c.mode != StartMode::Batch) {  // a run reads the clock more often
+    EXPECT_LT(seconds_since(start_time), c.waited + 1.0);
+  }
+  if (c.exit_status < 0) {
+    EXPECT_FALSE(host.ended());
+    EXPECT_FALSE(session.ending);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), 0);
+    EXPECT_FALSE(control<QPushButton>("Start")->isEnabled());
+    EXPECT_EQ(session.exit_status, 0);
+  } else {
+    EXPECT_TRUE(host.ended());
+    EXPECT_TRUE(session.ending);
+    EXPECT_EQ(host.exit_status(), c.exit_status);
+    EXPECT_EQ(session.exit_status, c.exit_status);
+  }
+}
+
+const std::string kRecord(128, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    RealWindow, StartupModes,
+    ::testing::Values(
+        // The command line is not looked at without a settings file.
+        ModeCase{"NoSettingsFile",
+                 nullptr,
+                 {{"liste.txt", "a\nb\n"}},
+                 {"{dir}/liste.txt"},
+                 StartMode::MissingSettings,
+                 2,
+                 "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! "
+                 "Aktueller Pfad=\"{dir}\"",
+                 {},
+                 20.0},
+        ModeCase{"InpfadEmpty",
+                 "Inpfad=",
+                 {},
+                 {},
+                 StartMode::Interactive,
+                 -1,
+                 "Es wurde keine Eingabedatei angegeben, bitte eine Datei wählen...",
+                 {},
+                 0.0},
+        ModeCase{"NoInpfadLine",
+                 "Outdir=/tmp",
+                 {},
+                 {},
+                 StartMode::Interactive,
+                 -1,
+                 "Es wurde keine Eingabedatei angegeben, bitte eine Datei wählen...",
+                 {},
+                 0.0},
+        ModeCase{"InpfadMissing",
+                 "Inpfad={dir}/fehlt.txt",
+                 {},
+                 {},
+                 StartMode::Interactive,
+                 -1,
+                 "Die Eingabedatei '{dir}/fehlt.txt' wurde nicht gefunden!",
+                 {},
+                 0.0},
+        ModeCase{"InpfadBatch",
+                 "Inpfad={dir}/liste.txt",
+                 {{"liste.txt", "a\nb\nc"}},
+                 {},
+                 StartMode::Batch,
+                 0,
+                 "Fertig!  2 <CR> ergänzt.",
+                 {{"liste_Out.txt", "a\r\nb\r\nc\r\n"}, {kBackup, "a\r\nb\r\nc\r\n"}},
+                 3.0},
+        ModeCase{"CommandLineBatch",
+                 "Inpfad=",
+                 {{"liste.txt", "a\nb\r\nc\n"}},
+                 {"{dir}/liste.txt"},
+                 StartMode::Batch,
+                 0,
+                 "Fertig!  2 <CR> ergänzt.",
+                 {{"liste_Out.txt", "a\r\nb\r\nc\r\n\r\n"}, {kBackup, "a\r\nb\r\nc\r\n\r\n"}},
+                 3.0},
+        ModeCase{"CommandLineWinsOverInpfad",
+                 "Inpfad={dir}/andere.txt",
+                 {{"andere.txt", "x\ny\n"}, {"liste.txt", "a\r\n"}},
+                 {"{dir}/liste.txt"},
+                 StartMode::Batch,
+                 0,
+                 "Fertig!  0 <CR> ergänzt.",
+                 {{"liste_Out.txt", "a\r\n"}, {kBackup, "a\r\n"}},
+                 3.0},
+        // The shell passes "/folder/meine liste.txt" in quotes as two arguments.
+        ModeCase{"QuotedPath",
+                 "Inpfad=",
+                 {{"meine liste.txt", "a\nb\n"}},
+                 {"\"{dir}/meine", "liste.txt\""},
+                 StartMode::Batch,
+                 0,
+                 "Fertig!  2 <CR> ergänzt.",
+                 {{"meine liste_Out.txt", "a\r\nb\r\n\r\n"}, {kBackup, "a\r\nb\r\n\r\n"}},
+                 3.0},
+        ModeCase{
+            "SampleWithoutLineEnds",
+            "Inpfad=",
+            {{"satz.txt", std::string(300, 'x')}},
+            {"{dir}/satz.txt"},
+            StartMode::Batch,
+            0,
+            "Fertig!  2 <CR> ergänzt.",
+            {{"satz_Out.txt", kRecord + "\r\n" + kRecord + "\r\n" + std::string(44, 'x') + "\r\n"},
+             {kBackup, kRecord + "\r\n" + kRecord + "\r\n" + std::string(44, 'x') + "\r\n"}},
+            3.0},
+        ModeCase{"MissingCommandLineFile",
+                 "Inpfad=",
+                 {},
+                 {"{dir}/fehlt.txt"},
+                 StartMode::Batch,
+                 1,
+                 "Die Eingabedatei '{dir}/fehlt.txt' wurde nicht gefunden!",
+                 {},
+                 3.0}),
+    case_name<ModeCase>);
+
+TEST_F(StartupModesTest, SampleWithoutLineEndsShowsTheDetectedRecordLength) {
+  dir.write("quorvelin.ini", settings_text("Inpfad=", dir.path()));
+  dir.write("satz.txt", std::string(300, 'x'));
+  EXPECT_EQ(start({"{dir}/satz.txt"}), StartMode::Batch);
+  EXPECT_TRUE(control<QCheckBox>("FixeLaenge")->isChecked());
+  EXPECT_TRUE(control<QLineEdit>("Reclen")->isEnabled());
+  EXPECT_EQ(control<QLineEdit>("Reclen")->text().toStdString(), "128");
+}
+
+// A click on Ende or closing the window during one of start-up's waits.
+struct WaitEndCase {
+  const char* name;
+  bool settings;  // without a settings file start-up waits 20 s, after a batch run 3 s
+  bool close;     // close the window instead of clicking Ende
+  int exit_status;
+};
+
+void PrintTo(const WaitEndCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WaitEnds : public StartupModesTest, public ::testing::WithParamInterface<WaitEndCase> {};
+
+TEST_P(WaitEnds, AtOnceOnEndeOrClosingTheWindow) {
+  const WaitEndCase& c = GetParam();
+  std::string args;
+  if (c.settings) {
+    dir.write("quorvelin.ini", settings_text("Inpfad=", dir.path()));
+    args = dir.write("liste.txt", "a\nb\n");
+  }
+  // The wait has begun once its message stands and no run is in progress.
+  const std::string waiting_message = c.settings ? "Fertig!" : "Achtung:";
+  std::chrono::steady_clock::time_point wait_began{};
+  std::chrono::steady_clock::time_point acted{};
+  when(
+      &window,
+      [&] {
+        if (session.w.Meldung.rfind(waiting_message, 0) != 0 || run_in_progress(session.w)) {
+          return false;
+        }
+        if (wait_began == decltype(wait_began){}) wait_began = clock;
+        return seconds_since(wait_began) >= 1.0;
+      },
+      [&] {
+        acted = clock;
+        if (c.close) {
+          window.close();
+        } else {
+          control<QPushButton>("Ende")->click();
+        }
+      });
+
+  start(c.settings ? std::vector<std::string>{args} : std::vector<std::string>{});
+
+  ASSERT_NE(acted, decltype(acted){}) << "the wait ended before the user acted";
+  EXPECT_TRUE(host.ended());
+  EXPECT_EQ(host.exit_status(), c.exit_status);
+  EXPECT_LE(seconds_since(acted), std::chrono::duration<double>(kStep).count())
+      << "the wait stops at the yield that handled the user's action";
+  EXPECT_LT(seconds_since(wait_began), 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWindow, WaitEnds,
+                         ::testing::Values(WaitEndCase{"EndeWithoutSettings", false, false, 2},
+                                           WaitEndCase{"CloseWithoutSettings", false, true, 2},
+                                           WaitEndCase{"EndeAfterBatchRun", true, false, 0},
+                                           WaitEndCase{"CloseAfterBatchRun", true, true, 0}),
+                         case_name<WaitEndCase>);
+
+#ifdef QUORVELIN_PROGRAM
+
+// The built program in batch mode, in a folder of its own on the offscreen platform.
+struct ProgramCase {
+  const char* name;
+  Files inputs;
+  const char* arg;
+  int exit_status;
+  std::string stdout_line;
+  Files outputs;
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ProgramBatch : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramBatch, EndsWithItsStatusAndPrintsTheFinalStatusLine) {
+  const ProgramCase& c = GetParam();
+  TempDir dir;
+  Files expected_files = c.inputs;
+  const std::string ini = settings_text("Inpfad=", dir.path());
+  dir.write("quorvelin.ini", ini);
+  expected_files["quorvelin.ini"] = ini;
+  for (const auto& [name, bytes] : c.inputs) dir.write(name, bytes);
+  for (const auto& [name, bytes] : c.outputs) expected_files[name] = bytes;
+
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+  program.start(QStringLiteral(QUORVELIN_PROGRAM),
+                {QString::fromStdString(in_dir(c.arg, dir.path()))});
+  ASSERT_TRUE(program.waitForFinished(60000)) << program.errorString().toStdString();
+
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), c.exit_status);
+  EXPECT_EQ(program.readAllStandardOutput().toStdString(),
+            in_dir(c.stdout_line, dir.path()) + "\n");
+  EXPECT_EQ(folder_files(dir.path()), expected_files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BuiltProgram, ProgramBatch,
+    ::testing::Values(ProgramCase{"Converted",
+                                  {{"liste.txt", "a\nb\n"}},
+                                  "{dir}/liste.txt",
+                                  0,
+                                  "Fertig!  2 <CR> ergänzt.",
+                                  {{"liste_Out.txt", "a\r\nb\r\n\r\n"},
+                                   {kBackup, "a\r\nb\r\n\r\n"}}},
+                      ProgramCase{"InputMissing",
+                                  {},
+                                  "{dir}/fehlt.txt",
+                                  1,
+                                  "Die Eingabedatei '{dir}/fehlt.txt' wurde nicht gefunden!",
+                                  {}}),
+    case_name<ProgramCase>);
+
+#endif
+
+}  // namespace
+}  // namespace quorvelin::testing
