@@ -14,7 +14,9 @@ const char* find_or_end(const char* p, const char* end, char c) {
   return hit != nullptr ? static_cast<const char*>(hit) : end;
 }
 
-int byte_value(char c) { return static_cast<unsigned char>(c); }
+int byte_value(char c) {
+  return static_cast<unsigned char>(c);
+}
 
 class StringSink final : public ByteSink {
  public:

@@ -32,23 +32,27 @@ void RunFiles::remove_created() {
   backup_created = false;
 }
 
-void lauf(Session& session, Host& host) {
+namespace {
+
+// The buttons while a run is in progress or idle. Ende stays the default button once a run began.
+void show_run_state(Session& session, Host& host, bool running) {
   WindowState& w = session.w;
-  w.Start_enabled = false;
-  w.Inputfile_enabled = false;
-  w.Outputfile_enabled = false;
-  w.Ende_caption = kEndeRunning;
-  w.Ende_default = true;
+  w.Start_enabled = !running;
+  w.Inputfile_enabled = !running;
+  w.Outputfile_enabled = !running;
+  w.Ende_caption = running ? kEndeRunning : kEndeIdle;
+  if (running) w.Ende_default = true;
   host.paint_window();
 }
 
+}  // namespace
+
+void lauf(Session& session, Host& host) {
+  show_run_state(session, host, true);
+}
+
 void fertig(Session& session, Host& host) {
-  WindowState& w = session.w;
-  w.Start_enabled = true;
-  w.Inputfile_enabled = true;
-  w.Outputfile_enabled = true;
-  w.Ende_caption = kEndeIdle;
-  host.paint_window();
+  show_run_state(session, host, false);
 }
 
 namespace {
@@ -58,10 +62,13 @@ constexpr double kBigFileLineLimit = 100.0;
 // What a line costs the pacing budget beyond its bytes.
 constexpr std::int64_t kLineCost = 32;
 
-std::string in_quotes(std::string_view path) { return "'" + std::string(path) + "'"; }
+std::string in_quotes(std::string_view path) {
+  return "'" + std::string(path) + "'";
+}
 
 std::string read_failure(const FileError& e) {
-  return "Fehler: Die Eingabedatei " + in_quotes(e.path) + " kann nicht gelesen werden: " + e.reason;
+  return "Fehler: Die Eingabedatei " + in_quotes(e.path) +
+         " kann nicht gelesen werden: " + e.reason;
 }
 
 std::string write_failure(const FileError& e) {
@@ -70,8 +77,8 @@ std::string write_failure(const FileError& e) {
 
 // Ends a run that failed: the run's files are closed and the ones it created removed, the status
 // line names the file and the reason, and the window is idle again.
-RunOutcome fail(Session& session, Host& host, std::unique_ptr<RunFiles> files,
-                std::string message, bool running) {
+RunOutcome fail(Session& session, Host& host, std::unique_ptr<RunFiles> files, std::string message,
+                bool running) {
   if (!files) files = std::move(session.run_files);
   session.run_files.reset();
   if (files) {
@@ -455,7 +462,8 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
 
   std::error_code ec;
   const std::uint64_t length = fs::file_size(w.PfadInput, ec);
-  if (ec) return fail(session, host, std::move(files), read_failure(file_error(w.PfadInput, ec)), false);
+  if (ec)
+    return fail(session, host, std::move(files), read_failure(file_error(w.PfadInput, ec)), false);
   w.LaengeInput = length_text(length, session.locale);
 
   if (w.Warnbigfile && length > kBigFile &&

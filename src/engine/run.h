@@ -31,9 +31,9 @@ struct RunPacing {
 
 // What a run did, for callers that report it.
 struct RunReport {
-  std::uint64_t lines = 0;       // lines written (N)
+  std::uint64_t lines = 0;        // lines written (N)
   std::uint64_t input_bytes = 0;  // the input's length (L)
-  std::string backup_path;       // the backup file's name
+  std::string backup_path;        // the backup file's name
 };
 
 // Where a run may differ from the window's: a fixed backup name instead of the one built from

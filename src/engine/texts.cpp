@@ -4,7 +4,9 @@
 
 namespace quorvelin {
 
-std::string count_text(std::uint64_t n) { return " " + std::to_string(n); }
+std::string count_text(std::uint64_t n) {
+  return " " + std::to_string(n);
+}
 
 std::string length_text(std::uint64_t n, const LocaleTexts& locale) {
   std::string number;

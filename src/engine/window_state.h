@@ -49,6 +49,8 @@ inline constexpr std::string_view kEndeIdle = "Ende";
 inline constexpr std::string_view kEndeRunning = "Abbrechen";
 
 // A run is in progress exactly while Ende reads "Abbrechen".
-inline bool run_in_progress(const WindowState& w) { return w.Ende_caption == kEndeRunning; }
+inline bool run_in_progress(const WindowState& w) {
+  return w.Ende_caption == kEndeRunning;
+}
 
 }  // namespace quorvelin

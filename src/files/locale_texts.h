@@ -13,9 +13,9 @@ struct LocaleTexts {
   // Index 0 is January.
   std::array<std::string, 12> month_short{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::array<std::string, 12> month_long{"January", "February", "March",     "April",
-                                         "May",     "June",     "July",      "August",
-                                         "September", "October", "November", "December"};
+  std::array<std::string, 12> month_long{"January",   "February", "March",    "April",
+                                         "May",       "June",     "July",     "August",
+                                         "September", "October",  "November", "December"};
   // Index 0 is Sunday.
   std::array<std::string, 7> day_short{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   std::array<std::string, 7> day_long{"Sunday",   "Monday", "Tuesday", "Wednesday",

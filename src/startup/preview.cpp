@@ -12,6 +12,7 @@
 #include "engine/session.h"
 #include "engine/texts.h"
 #include "files/naming.h"
+#include "files/utf8.h"
 #include "startup/commands.h"
 
 namespace quorvelin {
@@ -65,19 +66,6 @@ std::size_t utf8_sequence(std::string_view bytes, std::size_t i, bool& broken_of
     hi = 0xBF;
   }
   return follow + 1;
-}
-
-void append_utf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // Windows-1252 at 0x80 to 0x9F; the five unassigned codes keep their C1 control values.

@@ -76,14 +76,15 @@ const std::vector<Case>& cases() {
 TEST(Convert, TableAtEveryChunkingAgainstTheSameBytes) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
       for (std::size_t capacity : {std::size_t{1}, std::size_t{4096}}) {
         SCOPED_TRACE("chunk " + std::to_string(chunk) + " capacity " + std::to_string(capacity));
         ConvertState state{c.letztes_before, 7};
         EXPECT_EQ(stream(c.input, c.options, state, chunk, capacity), c.expected);
         EXPECT_EQ(state.ergaenzt, 7 + c.inserted);
-        const int last = c.input.empty() ? c.letztes_before
-                                         : static_cast<unsigned char>(c.input.back());
+        const int last =
+            c.input.empty() ? c.letztes_before : static_cast<unsigned char>(c.input.back());
         EXPECT_EQ(state.letztes, last);
       }
     }
@@ -98,8 +99,8 @@ TEST(Convert, RandomPiecesMatchTheCharacterByCharacterRules) {
   for (int round = 0; round < 400; ++round) {
     std::string piece(rng() % 200, 'a');
     for (char& ch : piece) ch = alphabet[rng() % sizeof alphabet];
-    const ConvertOptions o = opts(rng() % 2 == 0, rng() % 3 == 0 ? 0 : 1 + rng() % 9,
-                                  rng() % 2 == 0, rng() % 2 == 0);
+    const ConvertOptions o =
+        opts(rng() % 2 == 0, rng() % 3 == 0 ? 0 : 1 + rng() % 9, rng() % 2 == 0, rng() % 2 == 0);
     ConvertState expected_state{static_cast<int>(rng() % 3) - 1 == 0 ? kCR : 'z', 0};
     ConvertState state = expected_state;
     const std::string expected = naive_convert(piece, o, expected_state);

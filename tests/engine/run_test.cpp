@@ -25,7 +25,9 @@ using testing::read_file;
 using testing::TempDir;
 
 // Pacing that yields after every line and every chunk, as the plain rules describe.
-RunPacing every_line(std::size_t chunk) { return RunPacing{std::chrono::nanoseconds(0), 0, chunk}; }
+RunPacing every_line(std::size_t chunk) {
+  return RunPacing{std::chrono::nanoseconds(0), 0, chunk};
+}
 
 class RunTest : public ::testing::Test {
  public:
@@ -83,12 +85,16 @@ TEST_F(RunTest, OutputAndBackupHoldTheConvertedLinesAtEveryChunkSize) {
       {"LF at the start of the run", "\nx", {true, 0, false, false}},
       {"fixed records, no line end", std::string(300, 'r'), {true, 128, false, false}},
       {"records restart per line", "abcdefg\r\nhijklmn\r\n", {false, 3, false, false}},
-      {"FileMaker export", "a\vb\x1d" "c\r\nd\v\r\n", {false, 0, true, true}},
+      {"FileMaker export",
+       "a\vb\x1d"
+       "c\r\nd\v\r\n",
+       {false, 0, true, true}},
       {"CR at the very end", "abc\r", {true, 0, false, false}},
       {"high bytes", "\xe4\xf6\xfc\n\xdf\r\n", {true, 0, false, false}},
   };
   for (const RunCase& c : table) {
-    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
       SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
       input(c.input);
       s.w.Zeilenvorschuebe = c.options.Zeilenvorschuebe;
@@ -103,7 +109,8 @@ TEST_F(RunTest, OutputAndBackupHoldTheConvertedLinesAtEveryChunkSize) {
       EXPECT_EQ(run(chunk), RunOutcome::Finished);
       EXPECT_EQ(output(), expected);
       EXPECT_EQ(backup(), expected);
-      EXPECT_EQ(s.w.Meldung, "Fertig!  " + std::to_string(expected_state.ergaenzt) + " <CR> ergänzt.");
+      EXPECT_EQ(s.w.Meldung,
+                "Fertig!  " + std::to_string(expected_state.ergaenzt) + " <CR> ergänzt.");
       expect_idle();
     }
   }
@@ -192,8 +199,8 @@ TEST_F(RunTest, LineLimitWritesOneLineMoreAndKeepsTheFiles) {
     int lines_out;
     bool aborted;
   } table[] = {
-      {"2", 5, 3, true}, {"", 5, 1, true}, {"2", 3, 3, true}, {"2", 2, 2, false},
-      {"1.5", 5, 2, true},
+      {"2", 5, 3, true},  {"", 5, 1, true},    {"2", 3, 3, true},
+      {"2", 2, 2, false}, {"1.5", 5, 2, true},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(std::string("limit '") + row.limit + "', lines " + std::to_string(row.lines_in));
@@ -300,8 +307,8 @@ TEST_F(RunTest, BigFileQuestion) {
     const char* limit;
     bool asked;
   } table[] = {
-      {10000, true, false, "", false}, {10001, true, false, "", true},
-      {10001, true, true, "99", true}, {10001, true, true, "100", false},
+      {10000, true, false, "", false},  {10001, true, false, "", true},
+      {10001, true, true, "99", true},  {10001, true, true, "100", false},
       {10001, false, false, "", false},
   };
   for (const auto& row : table) {
@@ -379,7 +386,11 @@ TEST_F(RunTest, RefusesHarmfulPathsAndOptionsWithoutTouchingFiles) {
       {"backup is a folder", [](RunTest& t) { fs::create_directory(t.backup_path()); },
        "Die Sicherungsdatei '"},
       {"record length not a whole number",
-       [](RunTest& t) { t.s.w.FixeLaenge = true; t.s.w.Reclen = "0"; }, "Die Datensatzlänge '0'"},
+       [](RunTest& t) {
+         t.s.w.FixeLaenge = true;
+         t.s.w.Reclen = "0";
+       },
+       "Die Datensatzlänge '0'"},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
@@ -410,13 +421,14 @@ TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
     std::string expected_start;
   };
   const Row table[] = {
-      {"input missing", [](RunTest& t) { fs::remove(t.in_path); },
-       "Fehler: Die Eingabedatei '"},
+      {"input missing", [](RunTest& t) { fs::remove(t.in_path); }, "Fehler: Die Eingabedatei '"},
       {"input is a folder",
-       [](RunTest& t) { fs::remove(t.in_path); fs::create_directory(t.in_path); },
+       [](RunTest& t) {
+         fs::remove(t.in_path);
+         fs::create_directory(t.in_path);
+       },
        "Fehler: Die Eingabedatei '"},
-      {"output folder missing",
-       [](RunTest& t) { t.s.w.PfadOutput = t.dir.file("fehlt/out.txt"); },
+      {"output folder missing", [](RunTest& t) { t.s.w.PfadOutput = t.dir.file("fehlt/out.txt"); },
        "Fehler: Die Datei '"},
       {"backup folder missing",
        [](RunTest& t) { t.s.settings.Backpfad = t.dir.file("fehlt/b_%%DAT%%.txt"); },
@@ -455,8 +467,7 @@ TEST_F(RunTest, FullDiskRemovesBothFilesAndKeepsTheInput) {
   std::signal(SIGXFSZ, previous_handler);
 
   EXPECT_EQ(outcome, RunOutcome::Failed);
-  EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Datei '" + s.w.PfadOutput + "'", 0), 0U)
-      << s.w.Meldung;
+  EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Datei '" + s.w.PfadOutput + "'", 0), 0U) << s.w.Meldung;
   EXPECT_EQ(s.w.Meldung.find("Fertig"), std::string::npos);
   EXPECT_FALSE(fs::exists(s.w.PfadOutput));
   EXPECT_FALSE(fs::exists(backup_path()));
