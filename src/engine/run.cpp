@@ -166,7 +166,7 @@ class Runner {
         pacing_(pacing),
         length_(length),
         in_(std::max<std::size_t>(pacing.chunk_size, 1)),
-        out_storage_(std::max<std::size_t>(pacing.chunk_size, 64 * 1024)),
+        out_storage_(std::max<std::size_t>(pacing.chunk_size, std::size_t{64} * 1024)),
         sink_(*session.run_files),
         out_(sink_, out_storage_.data(), out_storage_.size()),
         converter_(session.conv) {
@@ -214,6 +214,7 @@ class Runner {
   std::uint64_t bytes_ = 0;  // B
   std::uint64_t shown_ergaenzt_ = 0;
   std::int64_t budget_ = 0;
+  std::int64_t slow_bytes_ = 0;  // bytes to convert line by line before trying a block again
   std::chrono::steady_clock::time_point last_tick_;
   RunOutcome outcome_ = RunOutcome::Finished;
   std::optional<FileError> read_error_;
@@ -260,10 +261,13 @@ bool Runner::at_line_start() {
 // lies beyond it.
 bool Runner::fast_block() {
   if (options_.reclen != 0 || options_.FileMakerCR || options_.FileMakerWdh) return false;
-  // The block ends where the window is due for its next look at the run.
-  if (budget_ <= 0) return false;
+  // After a block that did not qualify, its bytes go the slow way before the next attempt, so
+  // that no byte is examined here more than once.
+  if (slow_bytes_ > 0 || budget_ <= 0) return false;
   const char* a = in_.data() + pos_;
+  // The block ends where the window is due for its next look at the run.
   const std::string_view rest(a, std::min(end_ - pos_, static_cast<std::size_t>(budget_)));
+  slow_bytes_ = static_cast<std::int64_t>(rest.size());
   const std::size_t last_lf = rest.rfind(kLF);
   if (last_lf == std::string_view::npos || last_lf < 1 || a[0] == kLF) return false;
   const std::size_t n = last_lf + 1;
@@ -285,6 +289,7 @@ bool Runner::fast_block() {
   }
   if (bad != 0) return false;
   if (cut_ && static_cast<double>(lines_ + crs) > max_lines_) return false;
+  slow_bytes_ = 0;
 
   out_.put(a, n);
   for (std::size_t i = n - 2; i-- > 0;) {
@@ -371,6 +376,7 @@ Runner::Step Runner::after_line(std::uint64_t line_length) {
   out_.put_crlf();
   ++lines_;
   bytes_ += line_length + 2;
+  slow_bytes_ -= static_cast<std::int64_t>(line_length) + 1;
   budget_ -= static_cast<std::int64_t>(line_length) + kLineCost;
   if (cut_ && static_cast<double>(lines_) > max_lines_) {
     s_.abbruch = true;

@@ -25,8 +25,8 @@ enum class RunOutcome {
 // both to zero to yield after every line and every chunk.
 struct RunPacing {
   std::chrono::nanoseconds interval = std::chrono::milliseconds(20);
-  std::size_t bytes_between_checks = 256 * 1024;
-  std::size_t chunk_size = 1024 * 1024;  // bytes read from the input at a time
+  std::size_t bytes_between_checks = std::size_t{256} * 1024;
+  std::size_t chunk_size = std::size_t{1024} * 1024;  // bytes read from the input at a time
 };
 
 // What a run did, for callers that report it.

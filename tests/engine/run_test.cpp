@@ -140,6 +140,20 @@ TEST_F(RunTest, RandomInputsMatchTheLineByLineRules) {
   }
 }
 
+// Lines that the block copy cannot take (bare CR, bare LF among CR LF) must not make the run
+// look at the same bytes again and again: a few MiB of them take well under a second.
+TEST_F(RunTest, LineEndsThatNeedConvertingStayLinearInTime) {
+  std::string bytes;
+  for (int i = 0; i < 150000; ++i) bytes += i % 20 == 0 ? "bare lf line\n" : "mac line \r";
+  input(bytes);
+  s.w.Warnbigfile = false;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(run_conversion(s, host, RunPacing{}), RunOutcome::Finished);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ConvertState expected_state;
+  EXPECT_EQ(output(), naive_run(bytes, {true, 0, false, false}, expected_state));
+}
+
 TEST_F(RunTest, LengthsProgressAndButtonStates) {
   input("ab\ncd\r\nxyz\r\n");  // 12 bytes: "ab\ncd" and "xyz"
   s.w.Warnbigfile = false;
