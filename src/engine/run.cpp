@@ -80,7 +80,6 @@ std::string write_failure(const FileError& e) {
 RunOutcome fail(Session& session, Host& host, std::unique_ptr<RunFiles> files, std::string message,
                 bool running) {
   if (!files) files = std::move(session.run_files);
-  session.run_files.reset();
   if (files) {
     (void)files->close_all();
     files->remove_created();
@@ -397,10 +396,9 @@ RunOutcome Runner::run() {
     if (read_error_) break;
   }
   if (read_error_) return fail(s_, host_, nullptr, read_failure(*read_error_), true);
-  // After the last line the window sees the final figures and may still cancel.
+  // After the last line the window sees the final figures and may still cancel; the tick also
+  // hands the last bytes to the files. Without any line nothing was written.
   if (lines_ != 0 && tick(bytes_) == Step::Stop) return outcome_;
-  out_.flush();
-  if (sink_.error) return fail(s_, host_, nullptr, write_failure(*sink_.error), true);
 
   auto files = std::move(s_.run_files);
   if (auto err = files->close_all()) {
