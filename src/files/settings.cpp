@@ -1,6 +1,5 @@
 #include "files/settings.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -17,16 +16,17 @@ namespace {
 constexpr std::size_t kMaxValue = 350;
 constexpr std::size_t kShortLine = 4;
 
-// A value as UTF-8: taken as it stands when it is UTF-8 (cut before a character, never inside
-// one), otherwise read as Windows-1252, as older Windows editors write it.
+// A value as UTF-8, at most 350 characters: taken as it stands when it is UTF-8, otherwise read
+// as Windows-1252, as older Windows editors write it.
 std::string value_text(std::string_view rest) {
   if (!valid_utf8(rest)) return utf8_from_windows1252(rest.substr(0, kMaxValue));
-  std::size_t size = std::min(rest.size(), kMaxValue);
-  while (size > 0 && size < rest.size() &&
-         (static_cast<unsigned char>(rest[size]) & 0xC0) == 0x80) {
-    --size;
+  std::size_t characters = 0;
+  std::size_t end = 0;
+  for (; end < rest.size(); ++end) {
+    const bool starts_character = (static_cast<unsigned char>(rest[end]) & 0xC0) != 0x80;
+    if (starts_character && ++characters > kMaxValue) break;
   }
-  return std::string(rest.substr(0, size));
+  return std::string(rest.substr(0, end));
 }
 
 void apply_line(std::string_view line, Settings& s) {
