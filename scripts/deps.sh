@@ -23,3 +23,59 @@ need_packages() {
 # What every build needs.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
                 libbenchmark-dev)
+
+# Makes sure the named locales exist (generating them with locale-gen from the locales package),
+# for the tests of German texts. Usage: need_locales "de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1" ...
+# (the lines of /etc/locale.gen). Without root it says what to run and goes on; the tests that
+# need a missing locale are then skipped and say so.
+need_locales() {
+  local missing=()
+  local entry name charset have
+  for entry in "$@"; do
+    read -r name charset <<<"$entry"
+    # locale -a writes de_DE.UTF-8 as de_DE.utf8 and a locale of the default charset bare.
+    have="$(echo "${name%%.*}.${charset}" | tr '[:upper:]' '[:lower:]' | tr -d '-')"
+    if ! locale -a 2>/dev/null | tr '[:upper:]' '[:lower:]' | grep -qxF "$have"; then
+      missing+=("$entry")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing locales: ${missing[*]}; add them to /etc/locale.gen and run locale-gen as root." >&2
+    return 0
+  fi
+  need_packages locales
+  echo "Generating the locales ${missing[*]} ..."
+  (
+    flock 9
+    for entry in "${missing[@]}"; do
+      if grep -qxF "# $entry" /etc/locale.gen; then
+        sed -i "s/^# $entry\$/$entry/" /etc/locale.gen
+      elif ! grep -qxF "$entry" /etc/locale.gen; then
+        echo "$entry" >>/etc/locale.gen
+      fi
+    done
+    locale-gen >/dev/null
+  ) 9>/tmp/quorvelin-locale-gen.lock
+}
+
+# The locales the tests of German texts use.
+TEST_LOCALES=("de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
+
+# What the Windows build (MinGW-w64 with posix threads) and its tests under Wine need;
+# googletest brings the sources that the Windows build compiles GoogleTest from.
+WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest)
+
+# Wine with a prefix of its own (the folder given; created on first use, which takes some
+# seconds), quiet and without asking to install Mono or Gecko.
+use_wine_prefix() {
+  export WINEPREFIX="$1"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "Creating the Wine prefix $WINEPREFIX ..."
+    mkdir -p "$WINEPREFIX"
+    wineboot --init >/dev/null 2>&1
+    wineserver --wait
+  fi
+}

@@ -75,7 +75,9 @@ FileError failure(std::string path, Failure what) {
     case Failure::NotFound:
       return error_of(std::move(path), ERROR_FILE_NOT_FOUND);
     case Failure::IsFolder:
-      return error_of(std::move(path), kErrorDirectoryNotSupported);
+      // Not every system has a text for this code; the fallback is in the program's language.
+      return {std::move(path),
+              detail::system_message(kErrorDirectoryNotSupported).value_or("Ist ein Verzeichnis")};
     case Failure::NotRegular:
       break;
   }

@@ -39,6 +39,22 @@ std::optional<FileError> wide_path(const std::string& path, std::wstring& wide) 
   return error_of(path, ERROR_INVALID_NAME);
 }
 
+std::optional<std::string> system_message(unsigned long code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  if (n == 0 || text == nullptr) return std::nullopt;
+  std::string message = utf8_from_wide(std::wstring_view(text, n));
+  LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) return std::nullopt;
+  return message;
+}
+
 FileError error_of(std::string path, unsigned long code) {
   return {std::move(path), error_reason(static_cast<int>(code))};
 }
@@ -79,13 +95,6 @@ LocaleTexts texts_of(const wchar_t* locale) {
   return texts;
 }
 
-std::string without_line_end(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  return text;
-}
-
 }  // namespace
 
 void start_process() {
@@ -105,20 +114,14 @@ std::vector<std::string> command_line_arguments(int /*argc*/, const char* const*
 }
 
 std::string error_reason(int code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-  if (n == 0 || text == nullptr) return "Systemfehler " + std::to_string(code);
-  std::string reason = utf8_from_wide(std::wstring_view(text, n));
-  LocalFree(text);
-  return without_line_end(std::move(reason));
+  return detail::system_message(static_cast<unsigned long>(code))
+      .value_or("Systemfehler " + std::to_string(code));
 }
 
 std::string error_reason(const std::error_code& ec) {
   if (ec.category() == std::system_category()) return error_reason(ec.value());
   if (ec.category() == std::generic_category()) {
-    return without_line_end(utf8_or_windows1252(std::strerror(ec.value())));
+    return utf8_or_windows1252(std::strerror(ec.value()));
   }
   return utf8_or_windows1252(ec.message());
 }

@@ -1,7 +1,10 @@
 #include "engine/run.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -466,6 +469,9 @@ TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
 
 // The disk fills up: a file size limit makes the writes fail half-way.
 TEST_F(RunTest, FullDiskRemovesBothFilesAndKeepsTheInput) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a limit on the size of files (setrlimit), which Windows does not have";
+#else
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += "zeile\n";
   input(bytes);
@@ -488,6 +494,7 @@ TEST_F(RunTest, FullDiskRemovesBothFilesAndKeepsTheInput) {
   EXPECT_EQ(read_file(in_path), bytes);
   expect_idle();
   EXPECT_TRUE(s.w.Start_enabled);
+#endif
 }
 
 }  // namespace

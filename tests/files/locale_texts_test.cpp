@@ -1,35 +1,27 @@
 #include "files/locale_texts.h"
-#include "platform/system.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <array>
 #include <optional>
 #include <string>
+
+#include "platform/system.h"
+#include "support/scoped_env.h"
 
 namespace quorvelin {
 namespace {
 
-// Sets LC_ALL for the life of the object and restores it afterwards.
-class ScopedLcAll {
- public:
-  explicit ScopedLcAll(const char* value) {
-    if (const char* old = std::getenv("LC_ALL")) old_ = old;
-    setenv("LC_ALL", value, 1);
-  }
-  ScopedLcAll(const ScopedLcAll&) = delete;
-  ScopedLcAll& operator=(const ScopedLcAll&) = delete;
-  ~ScopedLcAll() {
-    if (old_) {
-      setenv("LC_ALL", old_->c_str(), 1);
-    } else {
-      unsetenv("LC_ALL");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+// Locale names as the system spells them.
+#ifdef _WIN32
+constexpr const char* kGerman = "de-DE";
+constexpr const char* kEnglish = "en-US";
+constexpr const char* kUnknown = "xx-NOWHERE";
+#else
+constexpr const char* kGerman = "de_DE.UTF-8";
+constexpr const char* kEnglish = "C";
+constexpr const char* kUnknown = "xx_NOWHERE.UTF-8";
+#endif
 
 void expect_english_defaults(const LocaleTexts& l) {
   const LocaleTexts d;
@@ -42,15 +34,54 @@ void expect_english_defaults(const LocaleTexts& l) {
   EXPECT_EQ(l.day_long, d.day_long);
 }
 
-TEST(SystemLocaleTexts, CLocaleGivesEnglishNamesInOrder) {
-  const ScopedLcAll c("C");
-  expect_english_defaults(platform::system_locale_texts());
+void expect_german(const LocaleTexts& l) {
+  EXPECT_EQ(l.thousands_sep, ".");
+  EXPECT_EQ(l.date_sep, ".");
+  EXPECT_EQ(l.time_sep, ":");
+  EXPECT_EQ(l.month_long, (std::array<std::string, 12>{"Januar", "Februar", "März", "April", "Mai",
+                                                       "Juni", "Juli", "August", "September",
+                                                       "Oktober", "November", "Dezember"}));
+  EXPECT_EQ(l.day_long, (std::array<std::string, 7>{"Sonntag", "Montag", "Dienstag", "Mittwoch",
+                                                    "Donnerstag", "Freitag", "Samstag"}));
+  // Systems differ in the short forms ("Mär", "März"; "So", "So.").
+  EXPECT_EQ(l.month_short[2].rfind("Mär", 0), 0U) << l.month_short[2];
+  EXPECT_EQ(l.month_short[11].rfind("Dez", 0), 0U) << l.month_short[11];
+  EXPECT_EQ(l.day_short[0].rfind("So", 0), 0U) << l.day_short[0];
+  EXPECT_EQ(l.day_short[1].rfind("Mo", 0), 0U) << l.day_short[1];
 }
 
-TEST(SystemLocaleTexts, UnknownLocaleKeepsTheDefaults) {
-  const ScopedLcAll bad("xx_NOWHERE.UTF-8");
-  expect_english_defaults(platform::system_locale_texts());
+TEST(NamedLocaleTexts, EnglishGivesTheDefaultsInOrder) {
+  const auto texts = platform::named_locale_texts(kEnglish);
+  ASSERT_TRUE(texts);
+  expect_english_defaults(*texts);
 }
+
+TEST(NamedLocaleTexts, GermanNamesAndSeparators) {
+  const auto texts = platform::named_locale_texts(kGerman);
+  if (!texts) GTEST_SKIP() << "the locale " << kGerman << " is not installed";
+  expect_german(*texts);
+}
+
+TEST(NamedLocaleTexts, UnknownLocaleGivesNothing) {
+  EXPECT_FALSE(platform::named_locale_texts(kUnknown));
+}
+
+#ifndef _WIN32
+// On POSIX systems the user's locale comes from the environment.
+TEST(SystemLocaleTexts, FollowTheEnvironment) {
+  {
+    const testing::ScopedEnv c("LC_ALL", "C");
+    expect_english_defaults(platform::system_locale_texts());
+  }
+  {
+    const testing::ScopedEnv unknown("LC_ALL", kUnknown);
+    expect_english_defaults(platform::system_locale_texts());
+  }
+  if (!platform::named_locale_texts(kGerman)) GTEST_SKIP() << kGerman << " is not installed";
+  const testing::ScopedEnv german("LC_ALL", kGerman);
+  expect_german(platform::system_locale_texts());
+}
+#endif
 
 }  // namespace
 }  // namespace quorvelin

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/file.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -125,8 +126,8 @@ TEST(ReadSettingsFile, MissingFileOrFolderGivesPathAndReason) {
     std::string path;
     std::string reason;
   } cases[] = {
-      {dir.file("fehlt.ini"), "No such file or directory"},
-      {dir.file("ordner.ini"), "Is a directory"},
+      {dir.file("fehlt.ini"), platform::failure("", platform::Failure::NotFound).reason},
+      {dir.file("ordner.ini"), platform::failure("", platform::Failure::IsFolder).reason},
   };
   for (const auto& c : cases) {
     const auto result = read_settings_file(c.path);

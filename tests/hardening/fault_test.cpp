@@ -3,13 +3,17 @@
 // incomplete output or backup, a status line that names the file and the reason, and an idle
 // window.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -17,6 +21,8 @@
 #include "engine/run.h"
 #include "engine/run_files.h"
 #include "engine/session.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "startup/commands.h"
 #include "startup/startup.h"
 #include "support/fake_host.h"
@@ -35,8 +41,8 @@ RunPacing every_line() {
   return RunPacing{std::chrono::nanoseconds(0), 0, 4096};
 }
 
-std::string reason(int code) {
-  return std::error_code(code, std::generic_category()).message();
+std::string reason(platform::Failure what) {
+  return platform::failure("", what).reason;
 }
 
 bool starts_with(const std::string& s, const std::string& prefix) {
@@ -71,15 +77,15 @@ TEST(FaultsAfterThePreview, InputGoneOrAFolderWhenStartIsClickedFailsCleanly) {
   const struct {
     const char* name;
     std::function<void(const std::string&)> strike;
-    int code;
+    platform::Failure what;
   } table[] = {
-      {"deleted", [](const std::string& p) { fs::remove(p); }, ENOENT},
+      {"deleted", [](const std::string& p) { fs::remove(p); }, platform::Failure::NotFound},
       {"replaced by a folder",
        [](const std::string& p) {
          fs::remove(p);
          fs::create_directory(p);
        },
-       EISDIR},
+       platform::Failure::IsFolder},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
@@ -98,7 +104,7 @@ TEST(FaultsAfterThePreview, InputGoneOrAFolderWhenStartIsClickedFailsCleanly) {
     EXPECT_EQ(run_conversion(s, host, every_line()), RunOutcome::Failed);
     EXPECT_TRUE(starts_with(s.w.Meldung, "Fehler: Die Eingabedatei '" + input + "'"))
         << s.w.Meldung;
-    EXPECT_TRUE(contains(s.w.Meldung, reason(row.code))) << s.w.Meldung;
+    EXPECT_TRUE(contains(s.w.Meldung, reason(row.what))) << s.w.Meldung;
     EXPECT_EQ(list_dir(dir.path()), before) << "no output or backup created";
     EXPECT_EQ(s.w.Ende_caption, "Ende");
     EXPECT_TRUE(s.w.Start_enabled);
@@ -137,7 +143,7 @@ TEST_F(BatchFaults, InpfadNamingAFolderIsReportedAndNothingIsWritten) {
   EXPECT_EQ(start_up(s, host, "", dir.path(), every_line()), StartMode::Batch);
   expect_ended_with_failure();
   EXPECT_TRUE(contains(s.w.Meldung, "'" + folder + "'")) << s.w.Meldung;
-  EXPECT_TRUE(contains(s.w.Meldung, reason(EISDIR))) << s.w.Meldung;
+  EXPECT_TRUE(contains(s.w.Meldung, reason(platform::Failure::IsFolder))) << s.w.Meldung;
   EXPECT_EQ(list_dir(dir.path()), before);
 }
 
@@ -151,7 +157,7 @@ TEST_F(BatchFaults, InputDeletedBetweenThePreviewAndTheRunFailsCleanly) {
   EXPECT_TRUE(hooked.ended);
   EXPECT_EQ(s.exit_status, 1);
   EXPECT_TRUE(starts_with(s.w.Meldung, "Fehler: Die Eingabedatei '" + input + "'")) << s.w.Meldung;
-  EXPECT_TRUE(contains(s.w.Meldung, reason(ENOENT))) << s.w.Meldung;
+  EXPECT_TRUE(contains(s.w.Meldung, reason(platform::Failure::NotFound))) << s.w.Meldung;
   const std::string settings =
       "quorvelin.ini " + std::to_string(fs::file_size(dir.file("quorvelin.ini")));
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{settings}) << "no output or backup";
@@ -165,17 +171,20 @@ TEST(BackupName, ThatIsTheInputIsRefusedInABatchRun) {
     const char* name;
     const char* input_name;
     const char* templ;
-    std::function<void(const TempDir&, const std::string&)> arrange;
+    // False when this system cannot set the case up.
+    std::function<bool(const TempDir&, const std::string&)> arrange;
   } table[] = {
       // Empty patterns: "a" + "" + "_" + "" + "b.txt".
       {"same name", "a_b.txt", "a%%DAT%%b.txt", nullptr},
       {"hard link to the input", "liste.txt", "link%%DAT%%.txt",
        [](const TempDir& d, const std::string& input) {
-         fs::create_hard_link(input, d.file("link_.txt"));
+         fs::create_hard_link(platform::path_from_utf8(input),
+                              platform::path_from_utf8(d.file("link_.txt")));
+         return true;
        }},
       {"symbolic link to the input", "liste.txt", "sym%%DAT%%.txt",
        [](const TempDir& d, const std::string& input) {
-         fs::create_symlink(input, d.file("sym_.txt"));
+         return testing::make_symlink(input, d.file("sym_.txt"));
        }},
   };
   for (const auto& row : table) {
@@ -185,7 +194,10 @@ TEST(BackupName, ThatIsTheInputIsRefusedInABatchRun) {
     FakeHost host;
     host.advance_per_yield = std::chrono::milliseconds(250);
     const std::string input = dir.write(row.input_name, kInput);
-    if (row.arrange) row.arrange(dir, input);
+    if (row.arrange && !row.arrange(dir, input)) {
+      std::cout << "Left out \"" << row.name << "\": this system does not let the user make it\n";
+      continue;
+    }
     dir.write("quorvelin.ini", "Backpfad=" + dir.file(row.templ) + "\r\nDate=\r\nTime=\r\n");
     const auto before = list_dir(dir.path());
     EXPECT_EQ(start_up(s, host, input, dir.path(), every_line()), StartMode::Batch);
@@ -198,6 +210,7 @@ TEST(BackupName, ThatIsTheInputIsRefusedInABatchRun) {
   }
 }
 
+#ifndef _WIN32
 // A small memory file system mounted in a mount namespace of this process alone, so that it
 // disappears with the process whatever happens. Needs the right to mount (root in CI).
 class SmallDisk {
@@ -273,7 +286,8 @@ TEST(FullDisk, DuringTheRunRemovesOutputAndBackupAndKeepsTheInput) {
 
     EXPECT_EQ(run_conversion(s, host, RunPacing{}), RunOutcome::Failed);
     EXPECT_TRUE(starts_with(s.w.Meldung, "Fehler: Die Datei '" + failing + "'")) << s.w.Meldung;
-    EXPECT_TRUE(contains(s.w.Meldung, reason(ENOSPC))) << s.w.Meldung;
+    EXPECT_TRUE(contains(s.w.Meldung, std::error_code(ENOSPC, std::generic_category()).message()))
+        << s.w.Meldung;
     EXPECT_FALSE(contains(s.w.Meldung, "Fertig"));
     EXPECT_FALSE(fs::exists(s.w.PfadOutput));
     EXPECT_FALSE(fs::exists(backup));
@@ -284,6 +298,11 @@ TEST(FullDisk, DuringTheRunRemovesOutputAndBackupAndKeepsTheInput) {
     EXPECT_FALSE(s.abbruch);
   }
 }
+#else
+TEST(FullDisk, DuringTheRunRemovesOutputAndBackupAndKeepsTheInput) {
+  GTEST_SKIP() << "mounts a small memory file system (Linux mount namespaces)";
+}
+#endif
 
 }  // namespace
 }  // namespace quorvelin

@@ -1,7 +1,9 @@
 #include "startup/preview.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "engine/convert.h"
 #include "engine/session.h"
+#include "platform/file.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
 
@@ -241,7 +244,7 @@ TEST_F(PreviewFailureTest, FolderIsReportedWithTheReason) {
   s.w.PfadInput = dir.path().string();
   const PreviewResult r = vorschau(s, host);
   EXPECT_EQ(r.status, PreviewStatus::Unreadable);
-  const std::string reason = std::make_error_code(std::errc::is_a_directory).message();
+  const std::string reason = platform::failure("", platform::Failure::IsFolder).reason;
   EXPECT_EQ(r.error.reason, reason);
   EXPECT_NE(s.w.Meldung.find("'" + dir.path().string() + "'"), std::string::npos);
   EXPECT_NE(s.w.Meldung.find(reason), std::string::npos);
@@ -249,6 +252,9 @@ TEST_F(PreviewFailureTest, FolderIsReportedWithTheReason) {
 }
 
 TEST_F(PreviewFailureTest, PipeIsReportedWithoutWaitingForAWriter) {
+#ifdef _WIN32
+  GTEST_SKIP() << "named pipes in the file system (mkfifo) exist on POSIX systems only";
+#else
   const std::string path = dir.file("rohr");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   s.w.PfadInput = path;
@@ -257,6 +263,7 @@ TEST_F(PreviewFailureTest, PipeIsReportedWithoutWaitingForAWriter) {
   EXPECT_NE(s.w.Meldung.find("'" + path + "'"), std::string::npos);
   EXPECT_FALSE(r.error.reason.empty());
   expect_unchanged();
+#endif
 }
 
 TEST_F(PreviewFailureTest, FileWithoutReadPermissionIsReportedWithTheReason) {

@@ -6,13 +6,30 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/path.h"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace quorvelin::testing {
+
+using platform::path_from_utf8;
+using platform::utf8_from_path;
 
 TempDir::TempDir() {
   std::random_device rd;
   const auto base = std::filesystem::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = base / ("quorvelin-test-" + std::to_string(rd()));
+    auto candidate = base / path_from_utf8("quorvelin-test-" + std::to_string(rd()));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       return;
@@ -27,13 +44,19 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::file(std::string_view name) const {
-  return (path_ / name).string();
+  return utf8_from_path(path_ / path_from_utf8(name));
 }
 
 std::string TempDir::write(std::string_view name, std::string_view bytes) const {
-  const auto p = path_ / name;
+  const auto p = path_ / path_from_utf8(name);
   write_file(p, bytes);
-  return p.string();
+  return utf8_from_path(p);
+}
+
+std::string TempDir::folder(std::string_view name) const {
+  const auto p = path_ / path_from_utf8(name);
+  std::filesystem::create_directories(p);
+  return utf8_from_path(p);
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
@@ -41,10 +64,40 @@ void write_file(const std::filesystem::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void write_file(const std::string& utf8_path, std::string_view bytes) {
+  write_file(path_from_utf8(utf8_path), bytes);
+}
+
+bool make_symlink(const std::string& utf8_target, const std::string& utf8_link) {
+#ifdef _WIN32
+  const auto target = path_from_utf8(utf8_target);
+  const auto link = path_from_utf8(utf8_link);
+  // Windows 10 lets users without the right create links in developer mode with this flag.
+  constexpr DWORD kAllowUnprivileged = 0x2;
+  DWORD flags = kAllowUnprivileged;
+  std::error_code ec;
+  if (std::filesystem::is_directory(link.parent_path() / target, ec)) {
+    flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
+  }
+  // Wine answers success and makes nothing: the link must be there afterwards.
+  return CreateSymbolicLinkW(link.c_str(), target.c_str(), flags) != 0 &&
+         (GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  return symlink(utf8_target.c_str(), utf8_link.c_str()) == 0;
+#endif
+}
+
+bool exists(const std::string& utf8_path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path_from_utf8(utf8_path), ec));
+}
+
 std::vector<std::string> list_dir(const std::filesystem::path& folder) {
   std::vector<std::string> entries;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    const auto name = entry.path().lexically_relative(folder).generic_string();
+    const std::u8string relative = entry.path().lexically_relative(folder).generic_u8string();
+    const std::string name(relative.begin(), relative.end());
     if (entry.is_directory()) {
       entries.push_back(name + "/");
     } else {
@@ -64,6 +117,10 @@ std::string read_file(const std::filesystem::path& path) {
   in.read(bytes.data(), static_cast<std::streamsize>(size));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   return bytes;
+}
+
+std::string read_file(const std::string& utf8_path) {
+  return read_file(path_from_utf8(utf8_path));
 }
 
 }  // namespace quorvelin::testing
