@@ -1,5 +1,12 @@
 # One target carries the project's warning set; every project target links it.
 add_library(quorvelin_warnings INTERFACE)
+if(MSVC)
+  target_compile_options(quorvelin_warnings INTERFACE /W4 /permissive-)
+  if(quorvelin_WARNINGS_AS_ERRORS)
+    target_compile_options(quorvelin_warnings INTERFACE /WX)
+  endif()
+  return()
+endif()
 target_compile_options(quorvelin_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wunused

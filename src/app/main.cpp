@@ -35,14 +35,20 @@ int main(int argc, char** argv) {
   QtHost host(window);
   window.set_host(host);
 
-  // The arguments as Qt has them: on Windows from the wide command line, so that a path with
-  // umlauts arrives intact whatever the code page.
+  // The arguments after Qt took its own options out. On Windows they come from Qt, which reads
+  // the wide command line, so that a path with umlauts arrives intact whatever the code page;
+  // elsewhere they are the bytes as given, as a file name need not be UTF-8 there.
+#ifdef _WIN32
   std::vector<std::string> args;
-  for (const QString& arg : QCoreApplication::arguments())
+  for (const QString& arg : QCoreApplication::arguments()) {
     args.push_back(arg.toUtf8().toStdString());
+  }
   std::vector<const char*> arg_texts;
   for (const std::string& arg : args) arg_texts.push_back(arg.c_str());
   const std::string path = command_line_path(static_cast<int>(arg_texts.size()), arg_texts.data());
+#else
+  const std::string path = command_line_path(argc, argv);
+#endif
   const StartMode mode =
       start_up(session, host, path, platform::path_from_utf8(platform::current_directory()));
   if (!session.ending) QApplication::exec();

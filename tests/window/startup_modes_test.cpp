@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <clocale>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -387,6 +388,34 @@ TEST_P(ProgramBatch, EndsWithItsStatusAndPrintsTheFinalStatusLine) {
   EXPECT_EQ(program.readAllStandardOutput().toStdString(),
             in_dir(c.stdout_line, dir.path()) + "\n");
   EXPECT_EQ(folder_files(dir.path()), expected_files);
+}
+
+// In a German environment the system's reason comes in German and as UTF-8, whatever the
+// character set of the locale; a path with umlauts arrives intact.
+TEST(ProgramBatchGerman, TellsTheSystemsReasonInGerman) {
+  for (const char* locale : {"de_DE.UTF-8", "de_DE.ISO-8859-1"}) {
+    SCOPED_TRACE(locale);
+    if (!std::setlocale(LC_MESSAGES, locale)) {
+      GTEST_SKIP() << "the locale " << locale << " is not installed";
+    }
+    std::setlocale(LC_MESSAGES, "C");
+    TempDir dir;
+    dir.write("quorvelin.ini", settings_text("Inpfad=", dir.path()));
+    const std::string folder = dir.folder("Ördner");
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LC_ALL"), QString::fromUtf8(locale));
+    env.remove(QStringLiteral("LANGUAGE"));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    program.start(QStringLiteral(QUORVELIN_PROGRAM), {QString::fromUtf8(folder)});
+    ASSERT_TRUE(program.waitForFinished(60000)) << program.errorString().toStdString();
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(program.readAllStandardOutput().toStdString(),
+              "Die Eingabedatei '" + folder + "' kann nicht gelesen werden: Ist ein Verzeichnis\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
