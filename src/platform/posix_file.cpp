@@ -219,7 +219,8 @@ std::optional<FileError> final_target(const std::string& path, std::string& targ
     } else {
       // A relative target counts from the link's folder.
       const std::size_t slash = current.rfind('/');
-      current = slash == std::string::npos ? link : current.substr(0, slash + 1) + link;
+      current.resize(slash == std::string::npos ? 0 : slash + 1);
+      current += link;
     }
   }
   return error_of(path, ELOOP);
