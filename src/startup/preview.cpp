@@ -170,6 +170,13 @@ std::error_code last_errno(int saved) {
 
 }  // namespace
 
+void show_converted_sample(Session& session) {
+  const PreviewSample& sample = session.preview;
+  const std::string converted = convert(session, sample.bytes);
+  const detail::TextEncoding encoding = detail::sample_encoding(sample.bytes, sample.cut);
+  session.w.Outputtext = detail::display_text(converted, encoding, sample.cut);
+}
+
 std::string input_not_found_message(std::string_view path) {
   std::string text = "Die Eingabedatei '";
   text += path;
@@ -223,10 +230,12 @@ PreviewResult vorschau(Session& session, Host& host) {
   w.Inputtext = detail::display_text(detail::raw_view(sample), encoding, cut);
 
   // Each preview converts from a clean state, whatever was previewed or run before.
+  session.preview.bytes.assign(sample);
+  session.preview.cut = cut;
+  session.preview.kept = true;
   session.conv.ergaenzt = 0;
   session.conv.letztes = kNoChar;
-  const std::string converted = convert(session, sample);
-  w.Outputtext = detail::display_text(converted, encoding, cut);
+  show_converted_sample(session);
   if (session.conv.ergaenzt > 0) host.paint_status();
 
   // Detection only ever switches options on.
