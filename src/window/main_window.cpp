@@ -340,6 +340,29 @@ void MainWindow::connect_controls() {
   };
   bind_text(reclen_, &WindowState::Reclen);
   bind_text(groesse_zeilen_, &WindowState::GroesseZeilen);
+
+  // The status line and the previews take no input, but an accessibility tool can still change
+  // their text. Such a change is undone as soon as control is back in the event loop.
+  connect(meldung_, &QLineEdit::textChanged, this, [this] {
+    undo_later([this] { set_status(meldung_, shown_.Meldung, shown_.Meldung, true); });
+  });
+  connect(inputtext_, &QPlainTextEdit::textChanged, this, [this] {
+    undo_later([this] { set_area(inputtext_, shown_.Inputtext, shown_.Inputtext, true); });
+  });
+  connect(outputtext_, &QPlainTextEdit::textChanged, this, [this] {
+    undo_later([this] { set_area(outputtext_, shown_.Outputtext, shown_.Outputtext, true); });
+  });
+}
+
+void MainWindow::undo_later(std::function<void()> show_again) {
+  if (showing_ > 0) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, show_again = std::move(show_again)] {
+        const Showing showing(showing_);
+        show_again();
+      },
+      Qt::QueuedConnection);
 }
 
 void MainWindow::option_toggled(bool WindowState::*member, bool checked,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "engine/window_state.h"
@@ -71,6 +72,8 @@ class MainWindow : public QWidget {
   void ende_click();
   void option_toggled(bool WindowState::*member, bool checked, void (*logic)(Session&, Host&));
   void option_edited(std::string WindowState::*member, const QString& text);
+  // Shows the window state again in a control whose text was changed by something else.
+  void undo_later(std::function<void()> show_again);
   void timer_tick();
 
   Session& session_;

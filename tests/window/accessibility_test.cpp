@@ -185,6 +185,29 @@ TEST_F(AccessibleWindowTest, ValueFieldTextReachesTheStateHoweverItChanges) {
   expect_widgets_agree();
 }
 
+TEST_F(AccessibleWindowTest, TheStatusLineAndThePreviewsTakeNoTextFromAccessibilityTools) {
+  session.w.Meldung = "Fertig!  2 <CR> ergänzt.";
+  session.w.Inputtext = "a<lf> b<lf> ";
+  session.w.Outputtext = "a\r\nb\r\n";
+  window.show_state();
+  const auto shown = [this](const char* name) {
+    QWidget* w = control<QWidget>(name);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
+    return qobject_cast<QPlainTextEdit*>(w)->toPlainText();
+  };
+  for (const char* name : {"Meldung", "Inputtext", "Outputtext"}) {
+    SCOPED_TRACE(name);
+    const QString before = shown(name);
+    QAccessibleInterface* a = accessible(control<QWidget>(name));
+    a->editableTextInterface()->insertText(0, QStringLiteral("X"));
+    a->setText(QAccessible::Value, QStringLiteral("anders"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(name), before);
+  }
+  EXPECT_EQ(session.w.Meldung, "Fertig!  2 <CR> ergänzt.");
+  EXPECT_EQ(session.w.Outputtext, "a\r\nb\r\n");
+}
+
 TEST_F(AccessibleWindowTest, ShowingTheStateRunsNoHandler) {
   show_active();
   control<QPushButton>("Inputfile")->setFocus();
