@@ -1,13 +1,12 @@
 #include "startup/commands.h"
 
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "engine/host.h"
 #include "engine/run.h"
 #include "engine/session.h"
 #include "engine/texts.h"
+#include "platform/file.h"
 #include "startup/preview.h"
 
 namespace quorvelin {
@@ -67,9 +66,8 @@ bool drops_taken(const Session& session) {
 void on_files_dropped(Session& session, Host& host, const std::vector<std::string>& local_paths,
                       bool other_items) {
   if (!drops_taken(session)) return;
-  std::error_code ec;
   if (other_items || local_paths.size() != 1 || local_paths.front().empty() ||
-      std::filesystem::is_directory(std::filesystem::path(local_paths.front()), ec)) {
+      platform::status(local_paths.front()).kind == platform::FileKind::Directory) {
     session.w.Meldung = std::string(kOneFileNeeded);
     return;
   }
