@@ -12,8 +12,32 @@
 #include "window/main_window.h"
 #include "window/qt_host.h"
 
+namespace {
+
+// Whether Qt has a display to open the window on, or has been told which platform to use.
+bool display_known() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quorvelin;
+
+  const SettingsPlaces places{std::filesystem::current_path(), {}};
+#ifdef __linux__
+  // Without a display Qt would abort: a batch call runs on the offscreen platform, where the
+  // window is not seen, and an interactive start is refused with a message.
+  if (!display_known()) {
+    if (!is_batch_call(command_line_path(argc, argv), places)) {
+      std::cerr << kNoDisplayMessage << '\n';
+      return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+#endif
 
   // QApplication takes its own options (-platform, ...) out of argv; the rest is the path.
   QApplication app(argc, argv);
@@ -32,7 +56,7 @@ int main(int argc, char** argv) {
   window.set_host(host);
 
   const std::string path = command_line_path(argc, argv);
-  const StartMode mode = start_up(session, host, path, std::filesystem::current_path());
+  const StartMode mode = start_up(session, host, path, places);
   if (!session.ending) QApplication::exec();
 
   if (mode != StartMode::Interactive) std::cout << session.w.Meldung << '\n' << std::flush;

@@ -117,4 +117,15 @@ std::string windows1252_to_utf8(std::string_view bytes) {
   return detail::display_text(bytes, detail::TextEncoding::Windows1252, false);
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max_chars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Every byte but a continuation byte starts a character.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0U) != 0x80U && chars++ == max_chars) {
+      return text.substr(0, i);
+    }
+  }
+  return text;
+}
+
 }  // namespace quorvelin

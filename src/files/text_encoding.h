@@ -12,6 +12,9 @@ bool is_valid_utf8(std::string_view bytes);
 // The bytes read as Windows-1252, as UTF-8 text.
 std::string windows1252_to_utf8(std::string_view bytes);
 
+// The first max_chars characters of a valid UTF-8 text (all of it when it is shorter).
+std::string_view utf8_prefix(std::string_view text, std::size_t max_chars);
+
 namespace detail {
 
 enum class TextEncoding { Utf8, Windows1252 };

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -13,18 +15,32 @@ namespace quorvelin {
 
 // Shows a record in failure messages.
 void PrintTo(const Settings& s, std::ostream* os) {
+  const auto check = [](const std::optional<bool>& b) { return b ? (*b ? "1" : "0") : "-"; };
+  const auto text = [](const std::optional<std::string>& t) { return t ? *t : "-"; };
   *os << "{Inpfad=" << s.Inpfad << "|Outpfad=" << s.Outpfad << "|Outdir=" << s.Outdir
-      << "|Backpfad=" << s.Backpfad << "|Date=" << s.Date << "|Time=" << s.Time << "}";
+      << "|Backpfad=" << s.Backpfad << "|Date=" << s.Date << "|Time=" << s.Time
+      << "|Zeilenvorschuebe=" << check(s.Zeilenvorschuebe) << "|FixeLaenge=" << check(s.FixeLaenge)
+      << "|Reclen=" << text(s.Reclen) << "|Kuerzen=" << check(s.Kuerzen)
+      << "|GroesseZeilen=" << text(s.GroesseZeilen) << "|FileMakerCR=" << check(s.FileMakerCR)
+      << "|FileMakerWdh=" << check(s.FileMakerWdh) << "|Warnbigfile=" << check(s.Warnbigfile)
+      << "}";
 }
 
 namespace {
 
 using testing::TempDir;
 
-Settings with(std::string Settings::*field, std::string value) {
+template <typename Field, typename Value>
+Settings with(Field Settings::*field, Value value) {
   Settings s;
   s.*field = std::move(value);
   return s;
+}
+
+std::string times(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
 }
 
 TEST(ParseSettings, ContentToRecord) {
@@ -81,6 +97,46 @@ TEST(ParseSettings, ContentToRecord) {
       {"Date=a\nDate=b", with(&Settings::Date, "b")},
       {"Date=a\nDate=", with(&Settings::Date, "")},
       {"Date=a\n'Date=b", with(&Settings::Date, "a")},
+      // A byte order mark is skipped at the start of the file only.
+      {"\xEF\xBB\xBFInpfad=C:\\a.txt", with(&Settings::Inpfad, "C:\\a.txt")},
+      {"Date=d\n\xEF\xBB\xBFInpfad=C:\\a.txt", with(&Settings::Date, "d")},
+      // A value that is not valid UTF-8 is Windows-1252, each value on its own.
+      {"Inpfad=C:\\M\xFCller.txt", with(&Settings::Inpfad, "C:\\M\u00fcller.txt")},
+      {"Inpfad=C:\\M\xC3\xBCller.txt", with(&Settings::Inpfad, "C:\\M\u00fcller.txt")},
+      {"Backpfad=\x80_%%DAT%%\x85", with(&Settings::Backpfad, "\u20ac_%%DAT%%\u2026")},
+      {"Inpfad=\xC3", with(&Settings::Inpfad, "\u00c3")},
+      // The 350 are characters: none is split, in either encoding.
+      {"Backpfad=" + std::string(349, 'v') + "\u00fc\u00fc",
+       with(&Settings::Backpfad, std::string(349, 'v') + "\u00fc")},
+      {"Backpfad=" + times("\u20ac", 400), with(&Settings::Backpfad, times("\u20ac", 350))},
+      {"Backpfad=" + std::string(400, '\xFC'), with(&Settings::Backpfad, times("\u00fc", 350))},
+      // The options: check boxes take "1" or "0", anything else leaves them unset.
+      {"Zeilenvorschuebe=0", with(&Settings::Zeilenvorschuebe, false)},
+      {"FixeLaenge=1", with(&Settings::FixeLaenge, true)},
+      {"Kuerzen=1", with(&Settings::Kuerzen, true)},
+      {"FileMakerCR=1", with(&Settings::FileMakerCR, true)},
+      {"FileMakerWdh=1", with(&Settings::FileMakerWdh, true)},
+      {"Warnbigfile=0", with(&Settings::Warnbigfile, false)},
+      {"Warnbigfile:0", with(&Settings::Warnbigfile, false)},
+      {"Reclen=64", with(&Settings::Reclen, "64")},
+      {"Reclen=", with(&Settings::Reclen, "")},
+      {"GroesseZeilen= 1000", with(&Settings::GroesseZeilen, " 1000")},
+      {"Warnbigfile=ja", {}},
+      {"Warnbigfile=0 ", {}},
+      {"Warnbigfile=", {}},
+      {"Warnbigfile=10", {}},
+      {"warnbigfile=0", {}},
+      {"Warnbigfile=x\nWarnbigfile=0", with(&Settings::Warnbigfile, false)},
+      {"Warnbigfile=0\nWarnbigfile=x", {}},
+      // Old keys and option keys do not reach into each other.
+      {"Dateformat=x\nTimer=5\nReclenx",
+       [] {
+         Settings s;
+         s.Date = "ormat=x";
+         s.Time = "=5";
+         s.Reclen = "";
+         return s;
+       }()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_settings(c.content), c.expected) << c.content;
@@ -89,8 +145,9 @@ TEST(ParseSettings, ContentToRecord) {
 
 TEST(ReadSettingsFile, ReadsARealFile) {
   TempDir dir;
-  const auto path =
-      dir.write("quorvelin.ini", "' Sicherung\r\nBackpfad=/srv/b_%%DAT%%.txt\nDate=yyyy\r");
+  const auto path = dir.write("quorvelin.ini",
+                              "\xEF\xBB\xBF"
+                              "Backpfad=/srv/b_%%DAT%%.txt\r\n' Sicherung\nDate=yyyy\r");
   const auto result = read_settings_file(path);
   ASSERT_TRUE(std::holds_alternative<Settings>(result));
   const auto& s = std::get<Settings>(result);
@@ -115,6 +172,51 @@ TEST(ReadSettingsFile, MissingFileOrFolderGivesPathAndReason) {
     EXPECT_EQ(std::get<FileError>(result).path, c.path);
     EXPECT_EQ(std::get<FileError>(result).reason, c.reason);
   }
+}
+
+TEST(FindSettingsFile, CurrentDirectoryInEitherSpellingThenTheConfigurationFile) {
+  const struct {
+    const char* name;
+    std::vector<std::string> in_cwd;  // a name ending in "/" is a folder
+    bool in_config;
+    std::string found;  // "cwd/<name>", "config" or "" for none
+  } cases[] = {
+      {"Lowercase", {"quorvelin.ini"}, false, "cwd/quorvelin.ini"},
+      {"Capitalised", {"Quorvelin.ini"}, false, "cwd/Quorvelin.ini"},
+      {"BothSpellings", {"Quorvelin.ini", "quorvelin.ini"}, false, "cwd/quorvelin.ini"},
+      {"OtherSpelling", {"QUORVELIN.INI"}, false, ""},
+      {"ConfigOnly", {}, true, "config"},
+      {"CurrentDirectoryWins", {"Quorvelin.ini"}, true, "cwd/Quorvelin.ini"},
+      {"AFolderCounts", {"quorvelin.ini/"}, true, "cwd/quorvelin.ini"},
+      {"Neither", {}, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    TempDir home;
+    for (const auto& name : c.in_cwd) {
+      if (name.back() == '/') {
+        std::filesystem::create_directory(cwd.path() / name.substr(0, name.size() - 1));
+      } else {
+        cwd.write(name, "Date=x\r\n");
+      }
+    }
+    const auto config = home.path() / "quorvelin" / "quorvelin.ini";
+    if (c.in_config) {
+      std::filesystem::create_directory(config.parent_path());
+      testing::write_file(config, "Date=y\r\n");
+    }
+    std::filesystem::path expected;
+    if (c.found == "config") {
+      expected = config;
+    } else if (!c.found.empty()) {
+      expected = cwd.path() / c.found.substr(4);
+    }
+    EXPECT_EQ(find_settings_file(cwd.path(), config), expected);
+  }
+  // Without a configuration file only the current directory counts.
+  TempDir cwd;
+  EXPECT_EQ(find_settings_file(cwd.path(), {}), std::filesystem::path());
 }
 
 }  // namespace
