@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -217,6 +218,33 @@ TEST(FindSettingsFile, CurrentDirectoryInEitherSpellingThenTheConfigurationFile)
   // Without a configuration file only the current directory counts.
   TempDir cwd;
   EXPECT_EQ(find_settings_file(cwd.path(), {}), std::filesystem::path());
+}
+
+TEST(ReadSettingsFile, TheInstalledExampleSendsBackupsHomeAndItsOptionLinesAreTheUsualValues) {
+  const auto result = read_settings_file(QUORVELIN_EXAMPLE_SETTINGS);
+  ASSERT_TRUE(std::holds_alternative<Settings>(result));
+  Settings expected;
+  expected.Backpfad = "/home/BENUTZER/Quorvelin-Sicherungen/kopie_%%DAT%%.txt";
+  expected.Date = "yyyymmdd";
+  expected.Time = "hhnnss";
+  EXPECT_EQ(std::get<Settings>(result), expected);
+
+  // With their comment marks taken away, the option lines give the options' usual start values.
+  std::string content = testing::read_file(QUORVELIN_EXAMPLE_SETTINGS);
+  for (auto at = content.find("\n'"); at != std::string::npos; at = content.find("\n'", at + 1)) {
+    if (at + 2 < content.size() && std::isalpha(static_cast<unsigned char>(content[at + 2]))) {
+      content.erase(at + 1, 1);
+    }
+  }
+  expected.Zeilenvorschuebe = true;
+  expected.FixeLaenge = false;
+  expected.Reclen = "128";
+  expected.Kuerzen = false;
+  expected.GroesseZeilen = "";
+  expected.FileMakerCR = false;
+  expected.FileMakerWdh = false;
+  expected.Warnbigfile = true;
+  EXPECT_EQ(parse_settings(content), expected);
 }
 
 }  // namespace
