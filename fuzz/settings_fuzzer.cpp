@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "files/settings.h"
-#include "files/text_encoding.h"
+#include "files/utf8.h"
 #include "fuzz_support.h"
 #include "support/temp_dir.h"
 
@@ -84,7 +84,7 @@ Settings plain_reading(std::string_view content) {
     for (const std::string_view name : names) {
       if (line.compare(0, name.size(), name) != 0) continue;
       std::string value = line.size() > name.size() + 1 ? line.substr(name.size() + 1) : "";
-      if (!decodes_as_utf8(value)) value = windows1252_to_utf8(value);
+      if (!decodes_as_utf8(value)) value = utf8_from_windows1252(value);
       while (characters(value) > kMaxValue) {
         while ((static_cast<unsigned char>(value.back()) & 0xC0) == 0x80) value.pop_back();
         value.pop_back();

@@ -1,10 +1,13 @@
 #include <QApplication>
-#include <filesystem>
+#include <QStringList>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "engine/session.h"
-#include "files/locale_texts.h"
+#include "files/settings.h"
+#include "platform/path.h"
+#include "platform/system.h"
 #include "startup/commands.h"
 #include "startup/startup.h"
 #include "window/file_dialogs.h"
@@ -16,9 +19,11 @@ namespace {
 
 // Whether Qt has a display to open the window on, or has been told which platform to use.
 bool display_known() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const auto value = quorvelin::platform::environment_variable(name);
+    if (value && !value->empty()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -26,7 +31,14 @@ bool display_known() {
 int main(int argc, char** argv) {
   using namespace quorvelin;
 
-  const SettingsPlaces places{std::filesystem::current_path(), {}};
+  // The settings file is looked for in the current directory, then in the user's configuration
+  // folder.
+  const std::string config_folder = platform::config_directory();
+  SettingsPlaces places{platform::path_from_utf8(platform::current_directory())};
+  if (!config_folder.empty()) {
+    places.config_file =
+        platform::path_from_utf8(platform::join_path(config_folder, kSettingsFileName));
+  }
 #ifdef __linux__
   // Without a display Qt would abort: a batch call runs on the offscreen platform, where the
   // window is not seen, and an interactive start is refused with a message.
@@ -39,14 +51,16 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  // QApplication takes its own options (-platform, ...) out of argv; the rest is the path.
+  // QApplication takes its own options (-platform, ...) out of the arguments; the rest is the
+  // path.
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quorvelin"));
   QApplication::setWindowIcon(app_icon());
+  platform::start_process();
 
   Session session;
-  session.locale = system_locale_texts();
+  session.locale = platform::system_locale_texts();
 
   QtFileDialogs dialogs(kDialogFilter);
   MainWindow window(session, dialogs);
@@ -55,7 +69,14 @@ int main(int argc, char** argv) {
   QtHost host(window);
   window.set_host(host);
 
-  const std::string path = command_line_path(argc, argv);
+  // The arguments as Qt has them: on Windows from the wide command line, so that a path with
+  // umlauts arrives intact whatever the code page.
+  std::vector<std::string> args;
+  for (const QString& arg : QCoreApplication::arguments())
+    args.push_back(arg.toUtf8().toStdString());
+  std::vector<const char*> arg_texts;
+  for (const std::string& arg : args) arg_texts.push_back(arg.c_str());
+  const std::string path = command_line_path(static_cast<int>(arg_texts.size()), arg_texts.data());
   const StartMode mode = start_up(session, host, path, places);
   if (!session.ending) QApplication::exec();
 

@@ -1,7 +1,6 @@
 #include "engine/run.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,10 +11,9 @@
 #include "engine/session.h"
 #include "engine/texts.h"
 #include "files/naming.h"
+#include "platform/file.h"
 
 namespace quorvelin {
-
-namespace fs = std::filesystem;
 
 std::optional<FileError> RunFiles::close_all() {
   input.close();
@@ -25,9 +23,8 @@ std::optional<FileError> RunFiles::close_all() {
 }
 
 void RunFiles::remove_created() {
-  std::error_code ec;
-  if (output_created) fs::remove(output.path(), ec);
-  if (backup_created) fs::remove(backup.path(), ec);
+  if (output_created) (void)platform::remove_file(output.path());
+  if (backup_created) (void)platform::remove_file(backup.path());
   output_created = false;
   backup_created = false;
 }
@@ -97,19 +94,11 @@ RunOutcome refuse(Session& session, Host& host, std::string message) {
   return RunOutcome::Refused;
 }
 
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
-  const auto norm_a = fs::absolute(a, ec).lexically_normal();
-  const auto norm_b = fs::absolute(b, ec).lexically_normal();
-  return norm_a == norm_b;
-}
-
 // An existing path that is not a regular file (a folder, a device, a pipe).
-bool names_non_regular(const fs::path& p) {
-  std::error_code ec;
-  const auto status = fs::status(p, ec);
-  return !ec && fs::exists(status) && !fs::is_regular_file(status);
+bool names_non_regular(const std::string& p) {
+  const platform::FileKind kind = platform::status(p).kind;
+  return kind != platform::FileKind::Missing && kind != platform::FileKind::Regular &&
+         kind != platform::FileKind::Unknown;
 }
 
 std::optional<std::string> refusal(const Session& session, const std::string& backup) {
@@ -117,10 +106,10 @@ std::optional<std::string> refusal(const Session& session, const std::string& ba
   if (w.FixeLaenge && record_length(w.Reclen) == 0) {
     return "Die Datensatzlänge '" + w.Reclen + "' ist keine positive ganze Zahl.";
   }
-  if (same_file(w.PfadOutput, w.PfadInput)) {
+  if (platform::same_file(w.PfadOutput, w.PfadInput)) {
     return "Die Ausgabedatei " + in_quotes(w.PfadOutput) + " ist die Eingabedatei.";
   }
-  if (same_file(backup, w.PfadInput) || same_file(backup, w.PfadOutput)) {
+  if (platform::same_file(backup, w.PfadInput) || platform::same_file(backup, w.PfadOutput)) {
     return "Die Sicherungsdatei " + in_quotes(backup) + " ist die Eingabe- oder Ausgabedatei.";
   }
   if (names_non_regular(w.PfadOutput)) {
@@ -134,9 +123,7 @@ std::optional<std::string> refusal(const Session& session, const std::string& ba
 
 // Deletes an existing file of that name, then creates it.
 std::optional<FileError> recreate(OutputFile& file, const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-  if (ec) return file_error(path, ec);
+  if (auto err = platform::remove_file(path)) return err;
   return file.create(path);
 }
 
@@ -464,10 +451,10 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   }
   files->backup_created = true;
 
-  std::error_code ec;
-  const std::uint64_t length = fs::file_size(w.PfadInput, ec);
-  if (ec)
-    return fail(session, host, std::move(files), read_failure(file_error(w.PfadInput, ec)), false);
+  std::uint64_t length = 0;
+  if (auto err = files->input.size(length)) {
+    return fail(session, host, std::move(files), read_failure(*err), false);
+  }
   w.LaengeInput = length_text(length, session.locale);
 
   if (w.Warnbigfile && length > kBigFile &&

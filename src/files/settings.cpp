@@ -1,23 +1,22 @@
 #include "files/settings.h"
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <variant>
 
-#include "files/text_encoding.h"
+#include "files/utf8.h"
+#include "platform/file.h"
+#include "platform/path.h"
 
 namespace quorvelin {
 
 namespace detail {
 namespace {
 
+constexpr std::size_t kMaxValue = 350;
 constexpr std::size_t kShortLine = 4;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -40,14 +39,24 @@ void store(std::optional<bool>* field, const std::string& value) {
   }
 }
 
-// The text after the key and its separator, as UTF-8 and cut to its first characters.
+// A value as UTF-8, at most 350 characters: taken as it stands when it is UTF-8, otherwise read
+// as Windows-1252, as older Windows editors write it.
+std::string value_text(std::string_view rest) {
+  if (!valid_utf8(rest)) return utf8_from_windows1252(rest.substr(0, kMaxValue));
+  std::size_t characters = 0;
+  std::size_t end = 0;
+  for (; end < rest.size(); ++end) {
+    const bool starts_character = (static_cast<unsigned char>(rest[end]) & 0xC0) != 0x80;
+    if (starts_character && ++characters > kMaxValue) break;
+  }
+  return std::string(rest.substr(0, end));
+}
+
+// The value of a line that begins with a key of key_size characters.
 std::string value_after(std::string_view line, std::size_t key_size) {
   // The character right after the key separates it from the value, whatever it is.
   const std::size_t start = key_size + 1;
-  if (start >= line.size()) return {};
-  const std::string_view rest = line.substr(start);
-  if (is_valid_utf8(rest)) return std::string(utf8_prefix(rest, kMaxSettingsValue));
-  return std::string(utf8_prefix(windows1252_to_utf8(rest), kMaxSettingsValue));
+  return start < line.size() ? value_text(line.substr(start)) : std::string();
 }
 
 void apply_line(std::string_view line, Settings& s) {
@@ -76,10 +85,6 @@ void apply_line(std::string_view line, Settings& s) {
   }
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 }  // namespace detail
 
@@ -103,12 +108,11 @@ Settings parse_settings(std::string_view content) {
 
 std::filesystem::path find_settings_file(const std::filesystem::path& cwd,
                                          const std::filesystem::path& config_file) {
-  const auto there = [](const std::filesystem::path& p) {
-    std::error_code ec;
-    return std::filesystem::status(p, ec).type() != std::filesystem::file_type::not_found;
+  const auto there = [](const std::filesystem::path& path) {
+    return platform::status(platform::utf8_from_path(path)).kind != platform::FileKind::Missing;
   };
   for (const std::string_view name : {kSettingsFileName, kSettingsFileNameCapitalised}) {
-    std::filesystem::path candidate = cwd / name;
+    std::filesystem::path candidate = cwd / platform::path_from_utf8(name);
     if (there(candidate)) return candidate;
   }
   if (!config_file.empty() && there(config_file)) return config_file;
@@ -116,20 +120,17 @@ std::filesystem::path find_settings_file(const std::filesystem::path& cwd,
 }
 
 std::variant<Settings, FileError> read_settings_file(const std::filesystem::path& path) {
-  errno = 0;
-  std::unique_ptr<std::FILE, detail::FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return file_error(path.string(), std::error_code(errno, std::generic_category()));
-
+  platform::File file;
+  if (auto error = file.open(platform::utf8_from_path(path), platform::File::Mode::Read)) {
+    return *std::move(error);
+  }
   std::string content;
   std::array<char, 4096> buffer{};
   for (;;) {
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    std::size_t got = 0;
+    if (auto error = file.read(buffer.data(), buffer.size(), got)) return *std::move(error);
     content.append(buffer.data(), got);
     if (got < buffer.size()) break;
-  }
-  if (std::ferror(file.get())) {
-    const int err = errno != 0 ? errno : EIO;
-    return file_error(path.string(), std::error_code(err, std::generic_category()));
   }
   return parse_settings(content);
 }

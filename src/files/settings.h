@@ -33,9 +33,6 @@ struct Settings {
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
-// The most characters a value keeps.
-inline constexpr std::size_t kMaxSettingsValue = 350;
-
 // The record described by the text of a settings file. A UTF-8 byte order mark at the start is
 // skipped. Lines end at LF, CR or CR LF. A line beginning with "'" or of 4 characters or fewer
 // is skipped; a line beginning with a key (exact, with case) sets that field to the rest of the

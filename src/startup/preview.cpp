@@ -2,21 +2,25 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/convert.h"
 #include "engine/host.h"
 #include "engine/session.h"
 #include "engine/texts.h"
 #include "files/naming.h"
+#include "files/utf8.h"
+#include "platform/file.h"
 #include "startup/commands.h"
 
 namespace quorvelin {
 
 namespace detail {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+}  // namespace
 
 std::string raw_view(std::string_view sample) {
   std::string out;
@@ -43,11 +47,41 @@ std::string raw_view(std::string_view sample) {
   return out;
 }
 
+TextEncoding sample_encoding(std::string_view bytes, bool cut) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    bool broken_off = false;
+    const std::size_t n = utf8_sequence(bytes, i, broken_off);
+    if (n == 0) return broken_off && cut ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    i += n;
+  }
+  return TextEncoding::Utf8;
+}
+
+std::string display_text(std::string_view bytes, TextEncoding encoding, bool cut) {
+  if (encoding == TextEncoding::Windows1252) return utf8_from_windows1252(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    bool broken_off = false;
+    const std::size_t n = utf8_sequence(bytes, i, broken_off);
+    if (n > 0) {
+      out.append(bytes.substr(i, n));
+      i += n;
+    } else if (broken_off && cut) {
+      break;  // the rest of this character lies beyond the sample
+    } else {
+      out += kReplacement;
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace detail
 
 namespace {
-
-namespace fs = std::filesystem;
 
 PreviewResult not_shown(Session& session, PreviewStatus status, FileError error) {
   if (status == PreviewStatus::NotFound) {
@@ -62,10 +96,6 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
   return result;
 }
 
-std::error_code last_errno(int saved) {
-  return {saved, std::generic_category()};
-}
-
 }  // namespace
 
 std::string input_not_found_message(std::string_view path) {
@@ -78,39 +108,29 @@ std::string input_not_found_message(std::string_view path) {
 PreviewResult vorschau(Session& session, Host& host) {
   WindowState& w = session.w;
   const std::string path = w.PfadInput;
-  const fs::path fs_path(path);
 
   // Look before opening: the preview reads what is there and never creates anything.
-  std::error_code ec;
-  const fs::file_status status = fs::status(fs_path, ec);
-  if (status.type() == fs::file_type::not_found) {
+  const platform::FileStatus status = platform::status(path);
+  if (status.kind == platform::FileKind::Missing) {
     return not_shown(session, PreviewStatus::NotFound,
-                     file_error(path, std::make_error_code(std::errc::no_such_file_or_directory)));
+                     platform::failure(path, platform::Failure::NotFound));
   }
-  if (ec) return not_shown(session, PreviewStatus::Unreadable, file_error(path, ec));
-  if (fs::is_directory(status)) {
-    return not_shown(session, PreviewStatus::Unreadable,
-                     file_error(path, std::make_error_code(std::errc::is_a_directory)));
-  }
-  // Only regular files have a length; asking first also keeps a pipe from blocking the open.
-  const std::uintmax_t length = fs::file_size(fs_path, ec);
-  if (ec) return not_shown(session, PreviewStatus::Unreadable, file_error(path, ec));
+  if (status.error) return not_shown(session, PreviewStatus::Unreadable, *status.error);
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    const int saved = errno;
-    return not_shown(session, PreviewStatus::Unreadable, file_error(path, last_errno(saved)));
-  }
+  // Opening refuses a folder or special file, and never waits for the writer of a pipe.
+  platform::File file;
+  std::uint64_t length = 0;
+  auto error = file.open(path, platform::File::Mode::Read);
+  if (!error) error = file.size(length);
   std::array<char, kPreviewBytes> buffer{};
-  const std::size_t wanted =
-      static_cast<std::size_t>(std::min<std::uintmax_t>(length, kPreviewBytes));
-  const std::size_t got = std::fread(buffer.data(), 1, wanted, file);
-  if (got < wanted && std::ferror(file) != 0) {
-    const int saved = errno;
-    std::fclose(file);
-    return not_shown(session, PreviewStatus::Unreadable, file_error(path, last_errno(saved)));
+  std::size_t got = 0;
+  if (!error) {
+    error =
+        file.read(buffer.data(),
+                  static_cast<std::size_t>(std::min<std::uint64_t>(length, kPreviewBytes)), got);
   }
-  std::fclose(file);
+  if (error) return not_shown(session, PreviewStatus::Unreadable, std::move(*error));
+  (void)file.close();
   const std::string_view sample(buffer.data(), got);
 
   w.Infilename = displayed_file_name(path);

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "files/file_error.h"
-#include "files/text_encoding.h"
 
 namespace quorvelin {
 
@@ -41,8 +40,18 @@ std::string input_not_found_message(std::string_view path);
 
 namespace detail {
 
+enum class TextEncoding { Utf8, Windows1252 };
+
 // The sample with CR, LF, VT and GS spelled out as "<cr> ", "<lf> ", "<FMP cr> ", "<FMP sep> ".
 std::string raw_view(std::string_view sample);
+
+// UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252. With cut set, the bytes are the
+// start of a longer text, so a sequence broken off at their end still counts as valid.
+TextEncoding sample_encoding(std::string_view bytes, bool cut);
+
+// The bytes as UTF-8 text for display. In UTF-8, a byte that starts no valid sequence shows as
+// U+FFFD; with cut set, a sequence broken off at the end is left out.
+std::string display_text(std::string_view bytes, TextEncoding encoding, bool cut);
 
 }  // namespace detail
 

@@ -1,13 +1,14 @@
 #include "startup/startup.h"
 
 #include <chrono>
-#include <system_error>
 #include <utility>
 #include <variant>
 
 #include "engine/host.h"
 #include "engine/session.h"
 #include "files/settings.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "startup/preview.h"
 
 namespace quorvelin {
@@ -27,15 +28,16 @@ void end_unless_ending(Session& session, Host& host) {
 std::string settings_missing_message(const SettingsPlaces& places) {
   std::string text =
       "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! Aktueller Pfad=\"" +
-      places.cwd.string() + "\"";
-  if (!places.config_file.empty()) text += " oder \"" + places.config_file.string() + "\"";
+      platform::utf8_from_path(places.cwd) + "\"";
+  if (!places.config_file.empty()) {
+    text += " oder \"" + platform::utf8_from_path(places.config_file) + "\"";
+  }
   return text;
 }
 
 // Whether Inpfad names something to convert; when not, start-up stays interactive.
 bool inpfad_is_there(const std::string& inpfad) {
-  std::error_code ec;
-  return !inpfad.empty() && fs::status(fs::path(inpfad), ec).type() != fs::file_type::not_found;
+  return !inpfad.empty() && platform::status(inpfad).kind != platform::FileKind::Missing;
 }
 
 // Reports a missing or unreadable settings file, waits 20 seconds and ends the program.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -38,9 +39,9 @@ Settings with(Field Settings::*field, Value value) {
   return s;
 }
 
-std::string times(const std::string& text, int n) {
+std::string repeat(std::string_view text, int times) {
   std::string out;
-  for (int i = 0; i < n; ++i) out += text;
+  for (int i = 0; i < times; ++i) out += text;
   return out;
 }
 
@@ -94,6 +95,18 @@ TEST(ParseSettings, ContentToRecord) {
       // Values are cut to 350 characters.
       {"Backpfad=" + v400, with(&Settings::Backpfad, v350)},
       {"Backpfad=" + v350, with(&Settings::Backpfad, v350)},
+      // Values come out as UTF-8: UTF-8 as it stands, anything else read as Windows-1252
+      // (one character a byte), cut to 350 characters either way.
+      {"Inpfad=C:\\daten\\Müller.txt", with(&Settings::Inpfad, "C:\\daten\\Müller.txt")},
+      {"Inpfad=C:\\daten\\M\xFCller \x80.txt\r\nDate=\x84yy\x93",
+       [] {
+         Settings s;
+         s.Inpfad = "C:\\daten\\Müller €.txt";
+         s.Date = "„yy“";
+         return s;
+       }()},
+      {"Backpfad=" + repeat("ä", 400), with(&Settings::Backpfad, repeat("ä", 350))},
+      {"Backpfad=" + std::string(400, '\xE4'), with(&Settings::Backpfad, repeat("ä", 350))},
       // Later lines replace earlier ones, an empty value included.
       {"Date=a\nDate=b", with(&Settings::Date, "b")},
       {"Date=a\nDate=", with(&Settings::Date, "")},
@@ -101,16 +114,19 @@ TEST(ParseSettings, ContentToRecord) {
       // A byte order mark is skipped at the start of the file only.
       {"\xEF\xBB\xBFInpfad=C:\\a.txt", with(&Settings::Inpfad, "C:\\a.txt")},
       {"Date=d\n\xEF\xBB\xBFInpfad=C:\\a.txt", with(&Settings::Date, "d")},
-      // A value that is not valid UTF-8 is Windows-1252, each value on its own.
-      {"Inpfad=C:\\M\xFCller.txt", with(&Settings::Inpfad, "C:\\M\u00fcller.txt")},
-      {"Inpfad=C:\\M\xC3\xBCller.txt", with(&Settings::Inpfad, "C:\\M\u00fcller.txt")},
-      {"Backpfad=\x80_%%DAT%%\x85", with(&Settings::Backpfad, "\u20ac_%%DAT%%\u2026")},
+      // Each value on its own: one in UTF-8, the next in Windows-1252; a sequence broken off
+      // at the end is no UTF-8.
+      {"Inpfad=M\xC3\xBCller\nDate=\xFC",
+       [] {
+         Settings s;
+         s.Inpfad = "M\u00fcller";
+         s.Date = "\u00fc";
+         return s;
+       }()},
       {"Inpfad=\xC3", with(&Settings::Inpfad, "\u00c3")},
-      // The 350 are characters: none is split, in either encoding.
+      // The 350 are characters: the last one is not split.
       {"Backpfad=" + std::string(349, 'v') + "\u00fc\u00fc",
        with(&Settings::Backpfad, std::string(349, 'v') + "\u00fc")},
-      {"Backpfad=" + times("\u20ac", 400), with(&Settings::Backpfad, times("\u20ac", 350))},
-      {"Backpfad=" + std::string(400, '\xFC'), with(&Settings::Backpfad, times("\u00fc", 350))},
       // The options: check boxes take "1" or "0", anything else leaves them unset.
       {"Zeilenvorschuebe=0", with(&Settings::Zeilenvorschuebe, false)},
       {"FixeLaenge=1", with(&Settings::FixeLaenge, true)},

@@ -385,6 +385,7 @@ struct ProgramCase {
   std::string stdout_text;
   std::string stderr_start;
   Files outputs;
+  std::string config_settings{};  // quorvelin.ini in the configuration folder; empty: none
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* os) {
@@ -403,6 +404,11 @@ TEST_P(ProgramBatch, EndsWithItsStatusAndPrintsTheFinalStatusLine) {
     dir.write(name, expected_files[name]);
   }
   for (const auto& [name, bytes] : c.outputs) expected_files[name] = bytes;
+  if (!c.config_settings.empty()) {
+    fs::create_directory(config_home.path() / "quorvelin");
+    write_file(config_home.path() / "quorvelin" / "quorvelin.ini",
+               in_dir(c.config_settings, dir.path()));
+  }
 
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -523,6 +529,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     std::string(kNoDisplayMessage) + "\n",
                     {}},
+        // The settings file from $XDG_CONFIG_HOME/quorvelin when the current directory has none;
+        // its relative paths count from the current directory.
+        ProgramCase{"ConfigurationFolder",
+                    {{"liste.txt", "a\nb\n"}},
+                    {},
+                    false,
+                    0,
+                    "Fertig!  2 <CR> ergänzt.\n",
+                    "",
+                    {{"liste_Out.txt", "a\r\nb\r\n\r\n"}, {kBackup, "a\r\nb\r\n\r\n"}},
+                    "Inpfad=liste.txt\r\nBackpfad=sicher_%%DAT%%.txt\r\n"
+                    "Date=yyyymmdd\r\nTime=hhnnss\r\n"},
         ProgramCase{"NoDisplayInpfadMissing",
                     {{"quorvelin.ini", std::string("Inpfad={dir}/fehlt.txt\r\n") + kBackupLines}},
                     {},
