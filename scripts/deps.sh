@@ -20,9 +20,10 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What every build needs.
+# What every build needs; qt6-translations-l10n holds Qt's own German texts (dialog buttons),
+# which the program loads at start-up and the tests check.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-                libbenchmark-dev)
+                libbenchmark-dev qt6-translations-l10n)
 
 # Makes sure the named locales exist (generating them with locale-gen from the locales package),
 # for the tests of German texts. Usage: need_locales "de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1" ...

@@ -18,53 +18,6 @@ namespace detail {
 
 namespace {
 
-unsigned char byte_at(std::string_view bytes, std::size_t i) {
-  return static_cast<unsigned char>(bytes[i]);
-}
-
-// The length of the valid UTF-8 sequence that starts at bytes[i]; 0 when none starts there.
-// broken_off is set when the bytes end inside what is a valid sequence so far.
-std::size_t utf8_sequence(std::string_view bytes, std::size_t i, bool& broken_off) {
-  broken_off = false;
-  const unsigned char lead = byte_at(bytes, i);
-  if (lead < 0x80) return 1;
-  std::size_t follow = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    follow = 1;
-  } else if (lead == 0xE0) {
-    follow = 2;
-    lo = 0xA0;  // no overlong forms
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    follow = 2;
-  } else if (lead == 0xED) {
-    follow = 2;
-    hi = 0x9F;  // no surrogates
-  } else if (lead == 0xF0) {
-    follow = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    follow = 3;
-  } else if (lead == 0xF4) {
-    follow = 3;
-    hi = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k <= follow; ++k) {
-    if (i + k >= bytes.size()) {
-      broken_off = true;
-      return 0;
-    }
-    const unsigned char c = byte_at(bytes, i + k);
-    if (c < lo || c > hi) return 0;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return follow + 1;
-}
-
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
@@ -145,6 +98,13 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
 
 }  // namespace
 
+void show_converted_sample(Session& session) {
+  const PreviewSample& sample = session.preview;
+  const std::string converted = convert(session, sample.bytes);
+  const detail::TextEncoding encoding = detail::sample_encoding(sample.bytes, sample.cut);
+  session.w.Outputtext = detail::display_text(converted, encoding, sample.cut);
+}
+
 std::string input_not_found_message(std::string_view path) {
   std::string text = "Die Eingabedatei '";
   text += path;
@@ -188,10 +148,12 @@ PreviewResult vorschau(Session& session, Host& host) {
   w.Inputtext = detail::display_text(detail::raw_view(sample), encoding, cut);
 
   // Each preview converts from a clean state, whatever was previewed or run before.
+  session.preview.bytes.assign(sample);
+  session.preview.cut = cut;
+  session.preview.kept = true;
   session.conv.ergaenzt = 0;
   session.conv.letztes = kNoChar;
-  const std::string converted = convert(session, sample);
-  w.Outputtext = detail::display_text(converted, encoding, cut);
+  show_converted_sample(session);
   if (session.conv.ergaenzt > 0) host.paint_status();
 
   // Detection only ever switches options on.

@@ -51,32 +51,40 @@ bool starts_with(const std::string& s, const std::string& prefix) {
   return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// A batch call in a working folder with an umlaut: the settings file there names a backup
-// folder and template with umlauts; the input with umlauts is given on the command line.
+// A batch call from a working folder with an umlaut: the settings file there, or in the
+// configuration folder, names a backup folder and template with umlauts; the input with umlauts
+// is given on the command line.
 TEST(UnicodeNames, BatchRunWithUmlautsInEveryPath) {
-  TempDir dir;
-  const std::string cwd = dir.folder("Arbeitsplatz Jürgen");
-  const std::string inputs = dir.folder("Eingänge");
-  const std::string backups = dir.folder("Sicherungsördner");
-  const std::string input = platform::join_path(inputs, "Müller & Söhne.txt");
-  testing::write_file(input, kInput);
-  testing::write_file(platform::join_path(cwd, "quorvelin.ini"),
-                      "Backpfad=" + platform::join_path(backups, "Kopie_%%DAT%%_Ä.txt") +
-                          "\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n");
-  Session s;
-  FakeHost host;
-  host.advance_per_yield = std::chrono::milliseconds(250);
+  for (const bool in_config_folder : {false, true}) {
+    SCOPED_TRACE(in_config_folder ? "settings in the configuration folder" : "settings in cwd");
+    TempDir dir;
+    const std::string cwd = dir.folder("Arbeitsplatz Jürgen");
+    const std::string config = dir.folder("Konfiguration Jürgen/quorvelin");
+    const std::string inputs = dir.folder("Eingänge");
+    const std::string backups = dir.folder("Sicherungsördner");
+    const std::string input = platform::join_path(inputs, "Müller & Söhne.txt");
+    testing::write_file(input, kInput);
+    const std::string config_file = platform::join_path(config, "quorvelin.ini");
+    testing::write_file(in_config_folder ? config_file : platform::join_path(cwd, "quorvelin.ini"),
+                        "Backpfad=" + platform::join_path(backups, "Kopie_%%DAT%%_Ä.txt") +
+                            "\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n");
+    Session s;
+    FakeHost host;
+    host.advance_per_yield = std::chrono::milliseconds(250);
 
-  EXPECT_EQ(start_up(s, host, input, path_from_utf8(cwd), every_line()), StartMode::Batch);
-  EXPECT_EQ(s.exit_status, 0) << s.w.Meldung;
-  EXPECT_EQ(s.w.Meldung, "Fertig!  1 <CR> ergänzt.");
-  EXPECT_EQ(s.w.Infilename, "Müller & Söhne.txt");
-  EXPECT_EQ(s.w.PfadOutput, platform::join_path(inputs, "Müller & Söhne_Out.txt"));
-  EXPECT_EQ(read_file(input), kInput);
-  EXPECT_EQ(read_file(s.w.PfadOutput), kConverted);
-  EXPECT_EQ(list_dir(path_from_utf8(backups)),
-            std::vector<std::string>{"Kopie_20261213_090507_Ä.txt 18"});
-  EXPECT_EQ(read_file(platform::join_path(backups, "Kopie_20261213_090507_Ä.txt")), kConverted);
+    EXPECT_EQ(
+        start_up(s, host, input, {path_from_utf8(cwd), path_from_utf8(config_file)}, every_line()),
+        StartMode::Batch);
+    EXPECT_EQ(s.exit_status, 0) << s.w.Meldung;
+    EXPECT_EQ(s.w.Meldung, "Fertig!  1 <CR> ergänzt.");
+    EXPECT_EQ(s.w.Infilename, "Müller & Söhne.txt");
+    EXPECT_EQ(s.w.PfadOutput, platform::join_path(inputs, "Müller & Söhne_Out.txt"));
+    EXPECT_EQ(read_file(input), kInput);
+    EXPECT_EQ(read_file(s.w.PfadOutput), kConverted);
+    EXPECT_EQ(list_dir(path_from_utf8(backups)),
+              std::vector<std::string>{"Kopie_20261213_090507_Ä.txt 18"});
+    EXPECT_EQ(read_file(platform::join_path(backups, "Kopie_20261213_090507_Ä.txt")), kConverted);
+  }
 }
 
 TEST(UnicodeNames, MissingSettingsFileNamesTheWorkingFolderAsItIs) {
@@ -85,7 +93,7 @@ TEST(UnicodeNames, MissingSettingsFileNamesTheWorkingFolderAsItIs) {
   Session s;
   FakeHost host;
   host.advance_per_yield = std::chrono::seconds(1);
-  EXPECT_EQ(start_up(s, host, "", path_from_utf8(cwd)), StartMode::MissingSettings);
+  EXPECT_EQ(start_up(s, host, "", {path_from_utf8(cwd)}), StartMode::MissingSettings);
   EXPECT_EQ(
       s.w.Meldung,
       "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! Aktueller Pfad=\"" + cwd + "\"");

@@ -123,4 +123,8 @@ std::string read_file(const std::string& utf8_path) {
   return read_file(path_from_utf8(utf8_path));
 }
 
+std::string read_file(const char* utf8_path) {
+  return read_file(path_from_utf8(utf8_path));
+}
+
 }  // namespace quorvelin::testing

@@ -31,6 +31,7 @@ class TempDir {
 // The whole content of a file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 std::string read_file(const std::string& utf8_path);
+std::string read_file(const char* utf8_path);
 
 // Creates or replaces a file with these bytes.
 void write_file(const std::filesystem::path& path, std::string_view bytes);
