@@ -180,6 +180,32 @@ TEST_F(InputChosen, MissingFileLeavesStartAsItWas) {
   }
 }
 
+// A run derives a_Out.txt for a.txt; choosing b.txt clears that name, so the next run derives
+// b_Out.txt. An output chosen in the Save dialog stays for every later input.
+TEST_F(InputChosen, ADerivedOutputFollowsTheInputAChosenOneStays) {
+  s.settings.Backpfad = dir.file("sicher_%%DAT%%.txt");
+  s.settings.Date = "yyyymmdd";
+  s.settings.Time = "hhnnss";
+  const std::string a = dir.write("a.txt", "eins\r\n");
+  const std::string b = dir.write("b.txt", "zwei\r\n");
+  ASSERT_TRUE(on_input_chosen(s, host, a));
+  ASSERT_EQ(run_conversion(s, host), RunOutcome::Finished);
+  EXPECT_EQ(s.w.PfadOutput, dir.file("a_Out.txt"));
+  ASSERT_TRUE(on_input_chosen(s, host, b));
+  EXPECT_EQ(s.w.PfadOutput, "");
+  ASSERT_EQ(run_conversion(s, host), RunOutcome::Finished);
+  EXPECT_EQ(testing::read_file(dir.file("a_Out.txt")), "eins\r\n");
+  EXPECT_EQ(testing::read_file(dir.file("b_Out.txt")), "zwei\r\n");
+
+  on_output_chosen(s, dir.file("ziel.txt"));
+  for (const std::string& input : {a, b}) {
+    ASSERT_TRUE(on_input_chosen(s, host, input));
+    EXPECT_EQ(s.w.PfadOutput, dir.file("ziel.txt"));
+    ASSERT_EQ(run_conversion(s, host), RunOutcome::Finished);
+    EXPECT_EQ(testing::read_file(dir.file("ziel.txt")), testing::read_file(input));
+  }
+}
+
 TEST(OutputChosen, TakesOnlyANonEmptyName) {
   Session s;
   s.w.PfadOutput = "alt.txt";

@@ -13,6 +13,7 @@
 #include "engine/session.h"
 #include "startup/commands.h"
 #include "support/fake_host.h"
+#include "support/oracle.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -280,7 +281,7 @@ TEST_F(StartUp, CommandLineIsConvertedAndWinsOverInpfad) {
   EXPECT_EQ(start(input), StartMode::Batch);
   expect_ended(0);
   EXPECT_EQ(s.w.PfadInput, input);
-  EXPECT_EQ(read_file(dir.path() / "liste_Out.txt"), "a\r\nb\r\nc\r\n\r\n");
+  EXPECT_EQ(read_file(dir.path() / "liste_Out.txt"), "a\r\nb\r\nc\r\n");
   EXPECT_FALSE(fs::exists(dir.path() / "andere_Out.txt"));
   EXPECT_EQ(s.w.Meldung, "Fertig!  2 <CR> ergänzt.");
 }
@@ -312,7 +313,7 @@ TEST_F(StartUp, QuotedCommandLinePathIsConverted) {
   const char* argv[] = {"quorvelin", quoted.c_str()};
   EXPECT_EQ(start(command_line_path(2, argv)), StartMode::Batch);
   expect_ended(0);
-  EXPECT_EQ(read_file(dir.path() / "meine liste_Out.txt"), "a\r\nb\r\n\r\n");
+  EXPECT_EQ(read_file(dir.path() / "meine liste_Out.txt"), "a\r\nb\r\n");
 }
 
 TEST_F(StartUp, MissingCommandLineFileIsReportedNotCreatedAndEndsWithStatus1) {
@@ -336,6 +337,19 @@ TEST_F(StartUp, BatchOnASampleWithoutLineEndsSplitsIntoRecordsOf128) {
   const std::string record(128, 'x');
   EXPECT_EQ(read_file(dir.path() / "satz_Out.txt"),
             record + "\r\n" + record + "\r\n" + std::string(44, 'x') + "\r\n");
+}
+
+TEST_F(StartUp, BatchOnAUtf16FileConvertsItsUnits) {
+  write_settings("");
+  const std::string input =
+      dir.write("unicode.txt", testing::utf16_file(u"eins\nzw\u00f6\n", Encoding::Utf16Be));
+  EXPECT_EQ(start(input), StartMode::Batch);
+  expect_ended(0);
+  EXPECT_EQ(s.w.Infilename, "unicode.txt (UTF-16 BE)");
+  const std::string expected = testing::utf16_file(u"eins\r\nzw\u00f6\r\n", Encoding::Utf16Be);
+  EXPECT_EQ(read_file(dir.path() / "unicode_Out.txt"), expected);
+  EXPECT_EQ(backup_content({"unicode.txt", "unicode_Out.txt", "quorvelin.ini"}), expected);
+  EXPECT_EQ(s.w.Meldung, "Fertig!  2 <CR> ergänzt.");
 }
 
 TEST_F(StartUp, BatchDeclinedAtTheBigFileQuestionStillWaitsAndEndsWithStatus1) {
