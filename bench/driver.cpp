@@ -22,7 +22,7 @@
 #include "engine/host.h"
 #include "engine/run.h"
 #include "engine/session.h"
-#include "files/locale_texts.h"
+#include "platform/system.h"
 
 namespace quorvelin {
 namespace {
@@ -36,12 +36,7 @@ class HeadlessHost final : public Host {
   void yield() override {}
   bool confirm_big_file() override { return true; }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-  std::tm local_time() override {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return local;
-  }
+  std::tm local_time() override { return platform::local_time_now(); }
   void focus(FocusTarget /*target*/) override {}
   void end_program(int /*exit_status*/) override {}
 };
@@ -123,7 +118,7 @@ void apply(const Arguments& a, Session& session) {
 
 int run(const Arguments& a) {
   Session session;
-  session.locale = system_locale_texts();
+  session.locale = platform::system_locale_texts();
   apply(a, session);
   HeadlessHost host;
 
@@ -159,7 +154,10 @@ int run(const Arguments& a) {
 }  // namespace quorvelin
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  quorvelin::platform::start_process();
+  const std::vector<std::string> arg_texts =
+      quorvelin::platform::command_line_arguments(argc, argv);
+  const std::vector<std::string_view> args(arg_texts.begin(), arg_texts.end());
   quorvelin::Arguments a;
   if (!quorvelin::parse_arguments(args, a)) {
     std::cerr << quorvelin::kUsage;

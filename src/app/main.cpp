@@ -1,10 +1,12 @@
 #include <QApplication>
-#include <filesystem>
+#include <QStringList>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "engine/session.h"
-#include "files/locale_texts.h"
+#include "platform/path.h"
+#include "platform/system.h"
 #include "startup/commands.h"
 #include "startup/startup.h"
 #include "window/file_dialogs.h"
@@ -15,14 +17,16 @@
 int main(int argc, char** argv) {
   using namespace quorvelin;
 
-  // QApplication takes its own options (-platform, ...) out of argv; the rest is the path.
+  // QApplication takes its own options (-platform, ...) out of the arguments; the rest is the
+  // path.
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quorvelin"));
   QApplication::setWindowIcon(app_icon());
+  platform::start_process();
 
   Session session;
-  session.locale = system_locale_texts();
+  session.locale = platform::system_locale_texts();
 
   QtFileDialogs dialogs(kDialogFilter);
   MainWindow window(session, dialogs);
@@ -31,8 +35,16 @@ int main(int argc, char** argv) {
   QtHost host(window);
   window.set_host(host);
 
-  const std::string path = command_line_path(argc, argv);
-  const StartMode mode = start_up(session, host, path, std::filesystem::current_path());
+  // The arguments as Qt has them: on Windows from the wide command line, so that a path with
+  // umlauts arrives intact whatever the code page.
+  std::vector<std::string> args;
+  for (const QString& arg : QCoreApplication::arguments())
+    args.push_back(arg.toUtf8().toStdString());
+  std::vector<const char*> arg_texts;
+  for (const std::string& arg : args) arg_texts.push_back(arg.c_str());
+  const std::string path = command_line_path(static_cast<int>(arg_texts.size()), arg_texts.data());
+  const StartMode mode =
+      start_up(session, host, path, platform::path_from_utf8(platform::current_directory()));
   if (!session.ending) QApplication::exec();
 
   if (mode != StartMode::Interactive) std::cout << session.w.Meldung << '\n' << std::flush;

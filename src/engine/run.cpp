@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -14,10 +13,9 @@
 #include "engine/session.h"
 #include "engine/texts.h"
 #include "files/naming.h"
+#include "platform/file.h"
 
 namespace quorvelin {
-
-namespace fs = std::filesystem;
 
 std::optional<FileError> RunFiles::close_all() {
   input.close();
@@ -27,9 +25,8 @@ std::optional<FileError> RunFiles::close_all() {
 }
 
 void RunFiles::remove_created() {
-  std::error_code ec;
-  if (output_created) fs::remove(output.path(), ec);
-  if (backup_created) fs::remove(backup.path(), ec);
+  if (output_created) (void)platform::remove_file(output.path());
+  if (backup_created) (void)platform::remove_file(backup.path());
   output_created = false;
   backup_created = false;
 }
@@ -99,19 +96,11 @@ RunOutcome refuse(Session& session, Host& host, std::string message) {
   return RunOutcome::Refused;
 }
 
-bool same_file(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
-  const auto norm_a = fs::absolute(a, ec).lexically_normal();
-  const auto norm_b = fs::absolute(b, ec).lexically_normal();
-  return norm_a == norm_b;
-}
-
 // An existing path that is not a regular file (a folder, a device, a pipe).
-bool names_non_regular(const fs::path& p) {
-  std::error_code ec;
-  const auto status = fs::status(p, ec);
-  return !ec && fs::exists(status) && !fs::is_regular_file(status);
+bool names_non_regular(const std::string& p) {
+  const platform::FileKind kind = platform::status(p).kind;
+  return kind != platform::FileKind::Missing && kind != platform::FileKind::Regular &&
+         kind != platform::FileKind::Unknown;
 }
 
 std::optional<std::string> refusal(const Session& session, const std::string& backup) {
@@ -122,10 +111,10 @@ std::optional<std::string> refusal(const Session& session, const std::string& ba
   if (w.Kuerzen && positive_whole_number(w.GroesseZeilen) == 0) {
     return "Die maximale Zeilenzahl '" + w.GroesseZeilen + "' ist keine positive ganze Zahl.";
   }
-  if (same_file(w.PfadOutput, w.PfadInput)) {
+  if (platform::same_file(w.PfadOutput, w.PfadInput)) {
     return "Die Ausgabedatei " + in_quotes(w.PfadOutput) + " ist die Eingabedatei.";
   }
-  if (same_file(backup, w.PfadInput) || same_file(backup, w.PfadOutput)) {
+  if (platform::same_file(backup, w.PfadInput) || platform::same_file(backup, w.PfadOutput)) {
     return "Die Sicherungsdatei " + in_quotes(backup) + " ist die Eingabe- oder Ausgabedatei.";
   }
   if (names_non_regular(w.PfadOutput)) {
@@ -139,9 +128,7 @@ std::optional<std::string> refusal(const Session& session, const std::string& ba
 
 // Deletes an existing file of that name, then creates it.
 std::optional<FileError> recreate(OutputFile& file, const std::string& path) {
-  std::error_code ec;
-  fs::remove(path, ec);
-  if (ec) return file_error(path, ec);
+  if (auto err = platform::remove_file(path)) return err;
   return file.create(path);
 }
 
@@ -573,10 +560,10 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   }
   if (auto message = refusal(session, backup)) return refuse(session, host, std::move(*message));
 
-  std::error_code ec;
-  const std::uint64_t length = fs::file_size(w.PfadInput, ec);
-  if (ec)
-    return fail(session, host, std::move(files), read_failure(file_error(w.PfadInput, ec)), false);
+  std::uint64_t length = 0;
+  if (auto err = files->input.size(length)) {
+    return fail(session, host, std::move(files), read_failure(*err), false);
+  }
   w.LaengeInput = length_text(length, session.locale);
   // The first bytes decide the encoding; those of a byte order mark are not part of the text.
   char head_bytes[kBomSize];

@@ -2,7 +2,6 @@
 
 #include <string>
 #include <system_error>
-#include <utility>
 
 namespace quorvelin {
 
@@ -12,8 +11,8 @@ struct FileError {
   std::string reason;
 };
 
-inline FileError file_error(std::string path, const std::error_code& ec) {
-  return {std::move(path), ec.message()};
-}
+// The failure with the reason the error code stands for, worded by the system in the user's
+// language (UTF-8).
+FileError file_error(std::string path, const std::error_code& ec);
 
 }  // namespace quorvelin

@@ -5,7 +5,8 @@
 
 namespace quorvelin {
 
-// What the user's locale says about numbers, dates and times (UTF-8 texts).
+// What a locale says about numbers, dates and times (UTF-8 texts); the platform layer reads
+// them from the system.
 struct LocaleTexts {
   std::string thousands_sep = ",";
   std::string date_sep = "/";
@@ -21,8 +22,5 @@ struct LocaleTexts {
   std::array<std::string, 7> day_long{"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
 };
-
-// The texts of the user's locale (from the environment); the defaults above when it has none.
-LocaleTexts system_locale_texts();
 
 }  // namespace quorvelin

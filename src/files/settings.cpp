@@ -1,12 +1,12 @@
 #include "files/settings.h"
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
-#include <cstdio>
-#include <memory>
-#include <system_error>
 #include <utility>
+
+#include "files/utf8.h"
+#include "platform/file.h"
+#include "platform/path.h"
 
 namespace quorvelin {
 
@@ -15,6 +15,19 @@ namespace {
 
 constexpr std::size_t kMaxValue = 350;
 constexpr std::size_t kShortLine = 4;
+
+// A value as UTF-8, at most 350 characters: taken as it stands when it is UTF-8, otherwise read
+// as Windows-1252, as older Windows editors write it.
+std::string value_text(std::string_view rest) {
+  if (!valid_utf8(rest)) return utf8_from_windows1252(rest.substr(0, kMaxValue));
+  std::size_t characters = 0;
+  std::size_t end = 0;
+  for (; end < rest.size(); ++end) {
+    const bool starts_character = (static_cast<unsigned char>(rest[end]) & 0xC0) != 0x80;
+    if (starts_character && ++characters > kMaxValue) break;
+  }
+  return std::string(rest.substr(0, end));
+}
 
 void apply_line(std::string_view line, Settings& s) {
   if (line.size() <= kShortLine || line.front() == '\'') return;
@@ -30,13 +43,9 @@ void apply_line(std::string_view line, Settings& s) {
     if (!line.starts_with(key)) continue;
     // The character right after the key separates it from the value, whatever it is.
     const std::size_t start = key.size() + 1;
-    *field = start < line.size() ? std::string(line.substr(start, kMaxValue)) : std::string();
+    *field = start < line.size() ? value_text(line.substr(start)) : std::string();
   }
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 }  // namespace detail
@@ -58,20 +67,17 @@ Settings parse_settings(std::string_view content) {
 }
 
 std::variant<Settings, FileError> read_settings_file(const std::filesystem::path& path) {
-  errno = 0;
-  std::unique_ptr<std::FILE, detail::FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return file_error(path.string(), std::error_code(errno, std::generic_category()));
-
+  platform::File file;
+  if (auto error = file.open(platform::utf8_from_path(path), platform::File::Mode::Read)) {
+    return *std::move(error);
+  }
   std::string content;
   std::array<char, 4096> buffer{};
   for (;;) {
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    std::size_t got = 0;
+    if (auto error = file.read(buffer.data(), buffer.size(), got)) return *std::move(error);
     content.append(buffer.data(), got);
     if (got < buffer.size()) break;
-  }
-  if (std::ferror(file.get())) {
-    const int err = errno != 0 ? errno : EIO;
-    return file_error(path.string(), std::error_code(err, std::generic_category()));
   }
   return parse_settings(content);
 }

@@ -25,6 +25,8 @@ struct Settings {
 // beginning with "'" or of 4 characters or fewer is skipped; a line beginning with a key
 // (exact, with case) sets that field to the rest of the line after the one separator
 // character, at most 350 characters. Later lines replace earlier ones; other lines are ignored.
+// A value that is not UTF-8 is read as Windows-1252 (one character a byte); every value comes
+// out as UTF-8.
 Settings parse_settings(std::string_view content);
 
 // Reads and parses a settings file; a file that cannot be opened or read (missing, a folder,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quorvelin {
 
@@ -22,5 +23,23 @@ inline void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+// The Unicode code point of a Windows-1252 character. The five codes that Windows-1252 leaves
+// unassigned keep their C1 control values.
+char32_t windows1252_char(unsigned char c);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values beyond
+// U+10FFFF, nothing broken off at the end).
+bool valid_utf8(std::string_view bytes);
+
+// Windows-1252 text as UTF-8.
+std::string utf8_from_windows1252(std::string_view bytes);
+
+// The bytes themselves when they are valid UTF-8, otherwise read as Windows-1252.
+std::string utf8_or_windows1252(std::string_view bytes);
+
+// Wide text as UTF-8: UTF-16 where wchar_t has 16 bits, UTF-32 where it has 32. A code unit
+// that is no character becomes U+FFFD.
+std::string utf8_from_wide(std::wstring_view wide);
 
 }  // namespace quorvelin

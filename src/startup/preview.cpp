@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/convert.h"
 #include "engine/host.h"
@@ -13,6 +9,7 @@
 #include "engine/texts.h"
 #include "files/naming.h"
 #include "files/utf8.h"
+#include "platform/file.h"
 #include "startup/commands.h"
 
 namespace quorvelin {
@@ -68,12 +65,6 @@ std::size_t utf8_sequence(std::string_view bytes, std::size_t i, bool& broken_of
   return follow + 1;
 }
 
-// Windows-1252 at 0x80 to 0x9F; the five unassigned codes keep their C1 control values.
-constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
@@ -115,19 +106,9 @@ TextEncoding sample_encoding(std::string_view bytes, bool cut) {
 }
 
 std::string display_text(std::string_view bytes, TextEncoding encoding, bool cut) {
+  if (encoding == TextEncoding::Windows1252) return utf8_from_windows1252(bytes);
   std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  if (encoding == TextEncoding::Windows1252) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const unsigned char c = byte_at(bytes, i);
-      if (c >= 0x80 && c <= 0x9F) {
-        append_utf8(out, kCp1252High[c - 0x80U]);
-      } else {
-        append_utf8(out, c);
-      }
-    }
-    return out;
-  }
+  out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
     bool broken_off = false;
@@ -203,8 +184,6 @@ std::string utf16_text(std::u16string_view units, bool markers) {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 PreviewResult not_shown(Session& session, PreviewStatus status, FileError error) {
   if (status == PreviewStatus::NotFound) {
     session.w.Meldung = input_not_found_message(error.path);
@@ -216,10 +195,6 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
   result.status = status;
   result.error = std::move(error);
   return result;
-}
-
-std::error_code last_errno(int saved) {
-  return {saved, std::generic_category()};
 }
 
 }  // namespace
@@ -234,39 +209,29 @@ std::string input_not_found_message(std::string_view path) {
 PreviewResult vorschau(Session& session, Host& host) {
   WindowState& w = session.w;
   const std::string path = w.PfadInput;
-  const fs::path fs_path(path);
 
   // Look before opening: the preview reads what is there and never creates anything.
-  std::error_code ec;
-  const fs::file_status status = fs::status(fs_path, ec);
-  if (status.type() == fs::file_type::not_found) {
+  const platform::FileStatus status = platform::status(path);
+  if (status.kind == platform::FileKind::Missing) {
     return not_shown(session, PreviewStatus::NotFound,
-                     file_error(path, std::make_error_code(std::errc::no_such_file_or_directory)));
+                     platform::failure(path, platform::Failure::NotFound));
   }
-  if (ec) return not_shown(session, PreviewStatus::Unreadable, file_error(path, ec));
-  if (fs::is_directory(status)) {
-    return not_shown(session, PreviewStatus::Unreadable,
-                     file_error(path, std::make_error_code(std::errc::is_a_directory)));
-  }
-  // Only regular files have a length; asking first also keeps a pipe from blocking the open.
-  const std::uintmax_t length = fs::file_size(fs_path, ec);
-  if (ec) return not_shown(session, PreviewStatus::Unreadable, file_error(path, ec));
+  if (status.error) return not_shown(session, PreviewStatus::Unreadable, *status.error);
 
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    const int saved = errno;
-    return not_shown(session, PreviewStatus::Unreadable, file_error(path, last_errno(saved)));
-  }
+  // Opening refuses a folder or special file, and never waits for the writer of a pipe.
+  platform::File file;
+  std::uint64_t length = 0;
+  auto error = file.open(path, platform::File::Mode::Read);
+  if (!error) error = file.size(length);
   std::array<char, kPreviewBytes> buffer{};
-  const std::size_t wanted =
-      static_cast<std::size_t>(std::min<std::uintmax_t>(length, kPreviewBytes));
-  const std::size_t got = std::fread(buffer.data(), 1, wanted, file);
-  if (got < wanted && std::ferror(file) != 0) {
-    const int saved = errno;
-    std::fclose(file);
-    return not_shown(session, PreviewStatus::Unreadable, file_error(path, last_errno(saved)));
+  std::size_t got = 0;
+  if (!error) {
+    error =
+        file.read(buffer.data(),
+                  static_cast<std::size_t>(std::min<std::uint64_t>(length, kPreviewBytes)), got);
   }
-  std::fclose(file);
+  if (error) return not_shown(session, PreviewStatus::Unreadable, std::move(*error));
+  (void)file.close();
   const std::string_view sample(buffer.data(), got);
 
   w.Infilename = displayed_file_name(path);

@@ -1,13 +1,14 @@
 #include "startup/startup.h"
 
 #include <chrono>
-#include <system_error>
 #include <utility>
 #include <variant>
 
 #include "engine/host.h"
 #include "engine/session.h"
 #include "files/settings.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "startup/preview.h"
 
 namespace quorvelin {
@@ -26,7 +27,7 @@ void end_unless_ending(Session& session, Host& host) {
 
 std::string settings_missing_message(const fs::path& cwd) {
   return "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! Aktueller Pfad=\"" +
-         cwd.string() + "\"";
+         platform::utf8_from_path(cwd) + "\"";
 }
 
 // Reports a missing or unreadable settings file, waits 20 seconds and ends the program.
@@ -97,9 +98,9 @@ StartMode start_up(Session& session, Host& host, std::string_view command_line, 
   if (session.ending) return StartMode::Interactive;
   host.paint_window();
 
-  const fs::path settings_path = cwd / kSettingsFileName;
-  std::error_code ec;
-  if (fs::status(settings_path, ec).type() == fs::file_type::not_found) {
+  const fs::path settings_path = cwd / platform::path_from_utf8(kSettingsFileName);
+  if (platform::status(platform::utf8_from_path(settings_path)).kind ==
+      platform::FileKind::Missing) {
     return without_settings(session, host, settings_missing_message(cwd));
   }
   auto settings = read_settings_file(settings_path);
@@ -122,7 +123,7 @@ StartMode start_up(Session& session, Host& host, std::string_view command_line, 
   w.PfadInput = session.settings.Inpfad;
   if (w.PfadInput.empty()) {
     w.Meldung = "Es wurde keine Eingabedatei angegeben, bitte eine Datei wählen...";
-  } else if (fs::status(fs::path(w.PfadInput), ec).type() != fs::file_type::not_found) {
+  } else if (platform::status(w.PfadInput).kind != platform::FileKind::Missing) {
     // Anything that is there goes to the preview, which reports what keeps it from reading.
     return batch(session, host, pacing);
   } else {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/system.h"
 #include "window/main_window.h"
 
 namespace quorvelin {
@@ -78,10 +79,7 @@ std::chrono::steady_clock::time_point QtHost::now() {
 }
 
 std::tm QtHost::local_time() {
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return local;
+  return platform::local_time_now();
 }
 
 void QtHost::focus(FocusTarget target) {

@@ -1,4 +1,5 @@
 #include "files/locale_texts.h"
+#include "platform/system.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,12 @@ void expect_english_defaults(const LocaleTexts& l) {
 
 TEST(SystemLocaleTexts, CLocaleGivesEnglishNamesInOrder) {
   const ScopedLcAll c("C");
-  expect_english_defaults(system_locale_texts());
+  expect_english_defaults(platform::system_locale_texts());
 }
 
 TEST(SystemLocaleTexts, UnknownLocaleKeepsTheDefaults) {
   const ScopedLcAll bad("xx_NOWHERE.UTF-8");
-  expect_english_defaults(system_locale_texts());
+  expect_english_defaults(platform::system_locale_texts());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "support/temp_dir.h"
@@ -25,6 +26,12 @@ Settings with(std::string Settings::*field, std::string value) {
   Settings s;
   s.*field = std::move(value);
   return s;
+}
+
+std::string repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
 }
 
 TEST(ParseSettings, ContentToRecord) {
@@ -77,6 +84,18 @@ TEST(ParseSettings, ContentToRecord) {
       // Values are cut to 350 characters.
       {"Backpfad=" + v400, with(&Settings::Backpfad, v350)},
       {"Backpfad=" + v350, with(&Settings::Backpfad, v350)},
+      // Values come out as UTF-8: UTF-8 as it stands, anything else read as Windows-1252
+      // (one character a byte), cut to 350 characters either way.
+      {"Inpfad=C:\\daten\\Müller.txt", with(&Settings::Inpfad, "C:\\daten\\Müller.txt")},
+      {"Inpfad=C:\\daten\\M\xFCller \x80.txt\r\nDate=\x84yy\x93",
+       [] {
+         Settings s;
+         s.Inpfad = "C:\\daten\\Müller €.txt";
+         s.Date = "„yy“";
+         return s;
+       }()},
+      {"Backpfad=" + repeat("ä", 400), with(&Settings::Backpfad, repeat("ä", 350))},
+      {"Backpfad=" + std::string(400, '\xE4'), with(&Settings::Backpfad, repeat("ä", 350))},
       // Later lines replace earlier ones, an empty value included.
       {"Date=a\nDate=b", with(&Settings::Date, "b")},
       {"Date=a\nDate=", with(&Settings::Date, "")},

@@ -19,6 +19,7 @@
 
 #include "engine/texts.h"
 #include "files/locale_texts.h"
+#include "platform/system.h"
 #include "startup/startup.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
@@ -355,7 +356,7 @@ TEST(EndToEnd, AUserConvertsAFileWithBareLineFeeds) {
 
   // The program as it starts without arguments, on the real clock.
   Session session;
-  session.locale = system_locale_texts();
+  session.locale = platform::system_locale_texts();
   ScriptedDialogs dialogs;
   MainWindow window(session, dialogs);
   QtHost host(window);

@@ -29,6 +29,7 @@
 #include "engine/run.h"
 #include "engine/session.h"
 #include "files/locale_texts.h"
+#include "platform/system.h"
 #include "window/file_dialogs.h"
 #include "window/main_window.h"
 #include "window/qt_host.h"
@@ -66,7 +67,7 @@ void answer_yes(QObject* context) {
 double window_run(const std::string& input, const std::string& output, const fs::path& folder) {
   using namespace quorvelin;
   Session session;
-  session.locale = system_locale_texts();
+  session.locale = platform::system_locale_texts();
   session.settings.Backpfad = (folder / "sicher_%%DAT%%.txt").string();
   session.settings.Date = "yyyymmdd";
   session.settings.Time = "hhnnss";

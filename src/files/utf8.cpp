@@ -1,0 +1,101 @@
+#include "files/utf8.h"
+
+#include <array>
+#include <cstddef>
+
+namespace quorvelin {
+
+namespace {
+
+constexpr std::array<char32_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The length of the well-formed sequence at bytes[i]; 0 when none starts there.
+std::size_t sequence_length(std::string_view bytes, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(bytes[i]);
+  if (lead < 0x80) return 1;
+  std::size_t follow = 0;
+  unsigned char lo = 0x80;
+  unsigned char hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    follow = 1;
+  } else if (lead == 0xE0) {
+    follow = 2;
+    lo = 0xA0;
+  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+    follow = 2;
+  } else if (lead == 0xED) {
+    follow = 2;
+    hi = 0x9F;
+  } else if (lead == 0xF0) {
+    follow = 3;
+    lo = 0x90;
+  } else if (lead >= 0xF1 && lead <= 0xF3) {
+    follow = 3;
+  } else if (lead == 0xF4) {
+    follow = 3;
+    hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (std::size_t k = 1; k <= follow; ++k) {
+    if (i + k >= bytes.size()) return 0;
+    const auto c = static_cast<unsigned char>(bytes[i + k]);
+    if (c < lo || c > hi) return 0;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return follow + 1;
+}
+
+}  // namespace
+
+char32_t windows1252_char(unsigned char c) {
+  return c >= 0x80 && c <= 0x9F ? kCp1252High[c - 0x80U] : char32_t{c};
+}
+
+bool valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t n = sequence_length(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string utf8_from_windows1252(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  for (const char c : bytes) append_utf8(out, windows1252_char(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string utf8_or_windows1252(std::string_view bytes) {
+  return valid_utf8(bytes) ? std::string(bytes) : utf8_from_windows1252(bytes);
+}
+
+std::string utf8_from_wide(std::wstring_view wide) {
+  std::string out;
+  out.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    auto c = static_cast<char32_t>(wide[i]);
+    if constexpr (sizeof(wchar_t) == 2) {
+      c &= 0xFFFF;
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
+        const auto low = static_cast<char32_t>(wide[i + 1]) & 0xFFFF;
+        if (low >= 0xDC00 && low < 0xE000) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+          ++i;
+        }
+      }
+    }
+    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+}  // namespace quorvelin

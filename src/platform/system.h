@@ -1,0 +1,54 @@
+#pragma once
+
+// The process, its environment, the clock and the locale, with texts in UTF-8 on every system.
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "files/file_error.h"
+#include "files/locale_texts.h"
+
+namespace quorvelin::platform {
+
+// Call once at the start of the program, after the window toolkit is set up: the system's
+// messages (the reasons of failures) follow the user's language from the environment, while
+// numbers keep being written and read with a full stop.
+void start_process();
+
+// The command-line arguments after the program's name, as UTF-8 (on Windows from the wide
+// command line, whatever the code page).
+std::vector<std::string> command_line_arguments(int argc, const char* const* argv);
+
+// The system's reason for an error number (errno on POSIX, a system error code on Windows),
+// in the user's language, as valid UTF-8 without a line end.
+std::string error_reason(int code);
+std::string error_reason(const std::error_code& ec);
+
+// The path with the system's reason for the last failed system call of this thread.
+FileError last_error(std::string path);
+
+// The current directory; empty when the system cannot tell it.
+std::string current_directory();
+
+// The value of an environment variable; nothing when it is not set.
+std::optional<std::string> environment_variable(const std::string& name);
+
+// The folder for the program's configuration: $XDG_CONFIG_HOME/quorvelin, by default
+// ~/.config/quorvelin, on Windows %APPDATA%\quorvelin. Empty when the environment names none.
+// The folder need not exist.
+std::string config_directory();
+
+// The local date and time now.
+std::tm local_time_now();
+
+// The texts of the user's locale; the defaults of LocaleTexts when it has none.
+LocaleTexts system_locale_texts();
+
+// The texts of a named locale ("de-DE" on Windows, "de_DE.UTF-8" on POSIX); nothing when the
+// system does not have it.
+std::optional<LocaleTexts> named_locale_texts(const std::string& name);
+
+}  // namespace quorvelin::platform
