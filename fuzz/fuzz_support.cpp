@@ -126,6 +126,9 @@ std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
   check_same_bytes("output file", output, expected.output);
   check_same_bytes("backup file", testing::read_file(backup_path), expected.output);
   check_same_bytes("input file unchanged", testing::read_file(in_path), input);
+  check(!fs::exists(out_path + ".quorvelin-partial") &&
+            !fs::exists(backup_path + ".quorvelin-partial"),
+        "no temporary file stays");
   check(s.conv.ergaenzt == expected.state.ergaenzt, "ergaenzt",
         std::to_string(s.conv.ergaenzt) + " vs " + std::to_string(expected.state.ergaenzt));
   check(report.lines == expected.lines, "lines converted",

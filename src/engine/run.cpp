@@ -17,20 +17,6 @@
 
 namespace quorvelin {
 
-std::optional<FileError> RunFiles::close_all() {
-  input.close();
-  auto out_error = output.close();
-  auto backup_error = backup.close();
-  return out_error ? out_error : backup_error;
-}
-
-void RunFiles::remove_created() {
-  if (output_created) (void)platform::remove_file(output.path());
-  if (backup_created) (void)platform::remove_file(backup.path());
-  output_created = false;
-  backup_created = false;
-}
-
 namespace {
 
 // The buttons while a run is in progress or idle. Ende stays the default button once a run began.
@@ -80,8 +66,7 @@ RunOutcome fail(Session& session, Host& host, std::unique_ptr<RunFiles> files, s
                 bool running) {
   if (!files) files = std::move(session.run_files);
   if (files) {
-    (void)files->close_all();
-    files->remove_created();
+    files->discard();
   }
   session.abbruch = false;
   session.w.Meldung = std::move(message);
@@ -124,12 +109,6 @@ std::optional<std::string> refusal(const Session& session, const std::string& ba
     return "Die Sicherungsdatei " + in_quotes(backup) + " ist keine normale Datei.";
   }
   return std::nullopt;
-}
-
-// Deletes an existing file of that name, then creates it.
-std::optional<FileError> recreate(OutputFile& file, const std::string& path) {
-  if (auto err = platform::remove_file(path)) return err;
-  return file.create(path);
 }
 
 // Sends every block to the output file, then to the backup file. After the first failure it
@@ -494,7 +473,7 @@ RunOutcome Runner<Text>::run() {
   if (bytes_ != 0 && tick(bytes_) == Step::Stop) return outcome_;
 
   auto files = std::move(s_.run_files);
-  if (auto err = files->close_all()) {
+  if (auto err = files->keep()) {
     return fail(s_, host_, std::move(files), write_failure(*err), true);
   }
   fertig(s_, host_);
@@ -517,13 +496,12 @@ RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, std:
 RunOutcome abort_handling(Session& session, Host& host) {
   if (!session.run_files) return RunOutcome::Aborted;
   auto files = std::move(session.run_files);
-  const auto close_error = files->close_all();
   WindowState& w = session.w;
   if (!w.Kuerzen) {
-    files->remove_created();
-  } else if (close_error) {
+    files->discard();
+  } else if (auto err = files->keep()) {
     // Kept files must be complete up to the point of the cancel.
-    return fail(session, host, std::move(files), write_failure(*close_error), true);
+    return fail(session, host, std::move(files), write_failure(*err), true);
   }
   w.Meldung = count_text(session.conv.ergaenzt) + " <CR> ergänzt";
   w.Meldung += "; Ausführung wurde abgebrochen!";
@@ -559,6 +537,19 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
     backup = make_backup_name(session.settings, w.PfadOutput, date_time, time_time, session.locale);
   }
   if (auto message = refusal(session, backup)) return refuse(session, host, std::move(*message));
+  if (auto err = files->output.prepare(w.PfadOutput)) {
+    return fail(session, host, std::move(files), write_failure(*err), false);
+  }
+  if (auto err = files->backup.prepare(backup)) {
+    return fail(session, host, std::move(files), write_failure(*err), false);
+  }
+  // A left-over temporary file is removed before the run writes; it must not be the input.
+  if (platform::same_file(files->output.temporary(), w.PfadInput) ||
+      platform::same_file(files->backup.temporary(), w.PfadInput)) {
+    return refuse(session, host,
+                  "Die Eingabedatei " + in_quotes(w.PfadInput) +
+                      " ist eine unfertige Ausgabe- oder Sicherungsdatei.");
+  }
 
   std::uint64_t length = 0;
   if (auto err = files->input.size(length)) {
@@ -581,19 +572,19 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
        static_cast<double>(positive_whole_number(w.GroesseZeilen)) < kBigFileLineLimit)) {
     const bool yes = host.confirm_big_file();
     if (!yes || session.ending) {
-      (void)files->close_all();
+      files->discard();
       return session.ending ? RunOutcome::Ended : RunOutcome::Declined;
     }
   }
 
-  if (auto err = recreate(files->output, w.PfadOutput)) {
+  // Both files are written under temporary names and take their final names when the run ends
+  // with its files kept.
+  if (auto err = files->output.create()) {
     return fail(session, host, std::move(files), write_failure(*err), false);
   }
-  files->output_created = true;
-  if (auto err = recreate(files->backup, backup)) {
+  if (auto err = files->backup.create()) {
     return fail(session, host, std::move(files), write_failure(*err), false);
   }
-  files->backup_created = true;
 
   session.conv.ergaenzt = 0;
   session.conv.letztes = kNoChar;

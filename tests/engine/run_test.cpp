@@ -698,29 +698,111 @@ TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
 }
 
 // The disk fills up: a file size limit makes the writes fail half-way.
-TEST_F(RunTest, FullDiskRemovesBothFilesAndKeepsTheInput) {
+// The disk fills up: a file size limit makes the writes fail half-way. Earlier files of the
+// final names stay exactly as they were.
+TEST_F(RunTest, FullDiskLeavesTheEarlierFilesAndNoPartialOnes) {
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += "zeile\n";
-  input(bytes);
-  s.w.Warnbigfile = false;
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 64 * 1024;
-  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const RunOutcome outcome = run_conversion(s, host, RunPacing{});
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous_handler);
+  for (const bool earlier_files : {false, true}) {
+    SCOPED_TRACE(earlier_files ? "earlier output and backup" : "no files yet");
+    input(bytes);
+    if (earlier_files) {
+      testing::write_file(s.w.PfadOutput, "frueher");
+      testing::write_file(backup_path(), "frueher gesichert");
+    }
+    const auto before = testing::list_dir(dir.path());
+    s.w.Warnbigfile = false;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const RunOutcome outcome = run_conversion(s, host, RunPacing{});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous_handler);
 
-  EXPECT_EQ(outcome, RunOutcome::Failed);
-  EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Datei '" + s.w.PfadOutput + "'", 0), 0U) << s.w.Meldung;
-  EXPECT_EQ(s.w.Meldung.find("Fertig"), std::string::npos);
-  EXPECT_FALSE(fs::exists(s.w.PfadOutput));
-  EXPECT_FALSE(fs::exists(backup_path()));
-  EXPECT_EQ(read_file(in_path), bytes);
-  expect_idle();
-  EXPECT_TRUE(s.w.Start_enabled);
+    EXPECT_EQ(outcome, RunOutcome::Failed);
+    EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Datei '" + s.w.PfadOutput + "'", 0), 0U)
+        << s.w.Meldung;
+    EXPECT_EQ(s.w.Meldung.find("Fertig"), std::string::npos);
+    EXPECT_EQ(testing::list_dir(dir.path()), before);
+    EXPECT_EQ(read_file(in_path), bytes);
+    expect_idle();
+    EXPECT_TRUE(s.w.Start_enabled);
+  }
+}
+
+// The run writes under temporary names beside the final ones; they take the final names only
+// when the run ends with its files kept.
+TEST_F(RunTest, EarlierFilesAreReplacedOnlyWhenTheRunKeepsItsFiles) {
+  enum class End { Finished, Cut, CancelKuerzen, ProgramEnded, Cancel };
+  const struct {
+    const char* name;
+    End end;
+    RunOutcome outcome;
+    std::string kept;  // what the final names hold afterwards; empty: the earlier files
+  } table[] = {
+      {"finished", End::Finished, RunOutcome::Finished, "a\r\nb\r\nc\r\n"},
+      {"cut at the line limit", End::Cut, RunOutcome::Aborted, "a\r\nb\r\n"},
+      {"cancelled with Kuerzen", End::CancelKuerzen, RunOutcome::Aborted, "a\r\n"},
+      {"program ended", End::ProgramEnded, RunOutcome::Ended, "a\r\n"},
+      {"cancelled without Kuerzen", End::Cancel, RunOutcome::Aborted, ""},
+  };
+  const std::string partial_output = dir.file("out.txt.quorvelin-partial");
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    input("a\r\nb\r\nc\r\n");
+    testing::write_file(s.w.PfadOutput, "frueher");
+    testing::write_file(backup_path(), "frueher gesichert");
+    testing::write_file(partial_output, "von einem abgebrochenen Lauf");
+    s.w.Kuerzen = row.end == End::Cut || row.end == End::CancelKuerzen;
+    s.w.GroesseZeilen = row.end == End::Cut ? "2" : "100";
+    bool checked = false;
+    host.on_yield = [&] {
+      if (checked) return;
+      checked = true;
+      // The final names are untouched during the run.
+      EXPECT_EQ(output(), "frueher");
+      EXPECT_EQ(backup(), "frueher gesichert");
+      EXPECT_EQ(read_file(partial_output), "a\r\n");
+      EXPECT_EQ(read_file(backup_path() + ".quorvelin-partial"), "a\r\n");
+      if (row.end == End::CancelKuerzen || row.end == End::Cancel) s.abbruch = true;
+      if (row.end == End::ProgramEnded) end_program(s, host);
+    };
+    EXPECT_EQ(run(), row.outcome);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(output(), row.kept.empty() ? "frueher" : row.kept);
+    EXPECT_EQ(backup(), row.kept.empty() ? "frueher gesichert" : row.kept);
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 3U) << "no temporary file stays";
+    s.ending = false;
+  }
+}
+
+TEST_F(RunTest, AReplacedOutputKeepsItsPermissionsAndALinkIsWrittenThrough) {
+  input("x\n");
+  fs::create_directory(dir.file("ziel"));
+  const std::string target = dir.file("ziel/wirklich.txt");
+  testing::write_file(target, "frueher");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink(target, s.w.PfadOutput);
+  ASSERT_EQ(run(), RunOutcome::Finished);
+  EXPECT_TRUE(fs::is_symlink(s.w.PfadOutput));
+  EXPECT_EQ(read_file(target), "x\r\n");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(testing::list_dir(dir.file("ziel")), std::vector<std::string>{"wirklich.txt 3"});
+}
+
+TEST_F(RunTest, AnInputThatIsTheTemporaryFileOfTheOutputIsRefused) {
+  input("x\n");
+  const std::string leftover = dir.write("out.txt.quorvelin-partial", "halb\n");
+  s.w.PfadInput = leftover;
+  const auto before = testing::list_dir(dir.path());
+  EXPECT_EQ(run(), RunOutcome::Refused);
+  EXPECT_EQ(s.w.Meldung, "Die Eingabedatei '" + leftover +
+                             "' ist eine unfertige Ausgabe- oder Sicherungsdatei.");
+  EXPECT_EQ(testing::list_dir(dir.path()), before);
 }
 
 }  // namespace

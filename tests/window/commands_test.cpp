@@ -309,7 +309,8 @@ TEST_F(CommandsTest, AnOptionChangedInsideALineAppliesFromTheNextLineOn) {
 
   std::uintmax_t written_at_change = 0;
   during_run([&] {
-    written_at_change = fs::file_size(output);
+    // During the run the output is written under a temporary name beside its own.
+    written_at_change = fs::file_size(output + ".quorvelin-partial");
     click_box("Zeilenvorschuebe");
   });
   click("Start");
