@@ -1,39 +1,29 @@
 #!/usr/bin/env bash
 # Takes docs/window.png, the window as it looks after choosing an input file: starts the release
-# program on a virtual X server (Xvfb) in a copy of examples/, clicks "Eingabedatei wählen...",
-# types the path of the sample into the file dialog and captures the window.
-# Needs the Debian packages xvfb, xdotool and imagemagick (for import); installs them as root.
+# program on a virtual X server (Xvfb) with a window manager (openbox) in a copy of examples/,
+# clicks "Eingabedatei wählen...", types the path of the sample into the file dialog, presses
+# Enter and captures the window.
+# Needs the Debian packages xvfb, openbox, xdotool and imagemagick (for import); installs them as
+# root.
 set -euo pipefail
 
 if [ "${1:-}" = "--inside" ]; then
   # Runs under xvfb-run: $2 the program, $3 the working folder, $4 the picture.
   program="$2" work="$3" picture="$4"
   cd "$work"
+  openbox >/dev/null 2>&1 &
+  wm=$!
+  sleep 1
   timeout 60 "$program" &
   pid=$!
-  trap 'kill "$pid" 2>/dev/null || true' EXIT
+  trap 'kill "$pid" "$wm" 2>/dev/null || true' EXIT
   window="$(xdotool search --sync --name '^Quorvelin - ' | head -n 1)"
   sleep 1
   # Inputfile sits at the top left (8, 8 pixels; 273 x 17).
   xdotool mousemove --window "$window" 60 16 click 1
   sleep 1
   xdotool type --delay 20 "$work/beispiel.txt"
-  # The dialog's completion list (a window of its own, named after the program) would stay on
-  # screen without a window manager: close it with Escape before Return accepts the dialog.
-  completion_list_shown() {
-    local w
-    for w in $(xdotool search --onlyvisible --class Quorvelin); do
-      [ "$(xdotool getwindowname "$w")" = "Quorvelin" ] && return 0
-    done
-    return 1
-  }
-  for _ in $(seq 20); do
-    if completion_list_shown; then
-      xdotool key Escape
-      break
-    fi
-    sleep 0.1
-  done
+  sleep 0.5
   xdotool key Return
   xdotool mousemove --window "$window" 700 460
   sleep 2
@@ -44,7 +34,7 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 source scripts/deps.sh
-need_packages "${BUILD_PACKAGES[@]}" xvfb xdotool imagemagick
+need_packages "${BUILD_PACKAGES[@]}" xvfb openbox xdotool imagemagick
 
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 [ -f build/release/CMakeCache.txt ] || cmake --preset release
@@ -62,3 +52,16 @@ unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1024x768x24" \
   "$0" --inside "$root/build/release/quorvelin" "$work" "$root/docs/window.png"
 echo "Written: docs/window.png"
+
+# The contrast of the text in the status line and the two previews (inside their frames): the
+# lightest against the darkest pixel, by relative luminance; at least 4.5:1 is readable.
+contrast() {
+  convert docs/window.png -crop "$1" +repage -colorspace RGB -grayscale Rec709Luminance \
+    -format '%[fx:(maxima+0.05)/(minima+0.05)]' info:
+}
+for area in "Meldung 689x11+12+356" "Inputtext 321x195+12+116" "Outputtext 321x195+380+116"; do
+  set -- $area
+  ratio="$(contrast "$2")"
+  printf 'Contrast %-10s %5.1f:1\n' "$1" "$ratio"
+  awk -v r="$ratio" 'BEGIN { exit !(r >= 4.5) }' || { echo "too low: $1" >&2; exit 1; }
+done

@@ -20,6 +20,7 @@ need_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# What every build needs.
+# What every build needs; qt6-translations-l10n holds Qt's own German texts (dialog buttons),
+# which the program loads at start-up and the tests check.
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-                libbenchmark-dev)
+                libbenchmark-dev qt6-translations-l10n)

@@ -13,6 +13,7 @@
 #include "window/icon.h"
 #include "window/main_window.h"
 #include "window/qt_host.h"
+#include "window/translations.h"
 
 int main(int argc, char** argv) {
   using namespace quorvelin;
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Quorvelin"));
   QApplication::setWindowIcon(app_icon());
   platform::start_process();
+  if (install_german_qt_texts(app) == nullptr) {
+    std::cerr << "Hinweis: Die deutschen Texte von Qt (Paket qt6-translations-l10n) fehlen; "
+                 "die Dialoge erscheinen englisch.\n";
+  }
 
   Session session;
   session.locale = platform::system_locale_texts();

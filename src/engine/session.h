@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/convert.h"
 #include "engine/window_state.h"
@@ -10,6 +11,17 @@
 namespace quorvelin {
 
 class RunFiles;
+
+// The bytes the last preview showed, kept so the converted view can follow later option changes
+// without reading the input again.
+struct PreviewSample {
+  // The text converted: the bytes, or for UTF-16 its whole units without the byte order mark.
+  std::string bytes;
+  Encoding encoding = Encoding::Bytes;
+  bool cut = false;       // the bytes are the start of a longer file
+  bool odd_byte = false;  // UTF-16: the file ends in a byte that makes no whole unit
+  bool kept = false;      // a preview has shown a sample
+};
 
 // Everything the program keeps for its whole life: the window state, the settings record, the
 // cancel flag, the conversion state and the files of a run in progress.
@@ -26,6 +38,7 @@ struct Session {
   LocaleTexts locale;
   bool abbruch = false;
   ConvertState conv;
+  PreviewSample preview;
 
   // The open files of the run in progress; empty when no run holds files. The abort handling
   // closes and clears them, also when the timer performs it during one of the run's yields.

@@ -6,6 +6,7 @@
 #include "engine/run.h"
 #include "engine/session.h"
 #include "engine/texts.h"
+#include "platform/file.h"
 #include "startup/preview.h"
 
 namespace quorvelin {
@@ -20,6 +21,17 @@ void on_kuerzen_click(Session& session, Host& host) {
   WindowState& w = session.w;
   w.GroesseZeilen_enabled = w.Kuerzen;
   if (w.Kuerzen) host.focus(FocusTarget::GroesseZeilen);
+}
+
+void on_option_changed(Session& session) {
+  if (!session.preview.kept || run_in_progress(session.w)) return;
+  // convert counts and reports as it goes; the view is all that is to change here.
+  const ConvertState counters = session.conv;
+  std::string meldung = session.w.Meldung;
+  session.conv = ConvertState{};
+  show_converted_sample(session);
+  session.conv = counters;
+  session.w.Meldung = std::move(meldung);
 }
 
 void on_timer_tick(Session& session, Host& host) {
@@ -50,6 +62,21 @@ bool on_input_chosen(Session& session, Host& host, std::string path) {
   session.w.Start_enabled = true;
   session.w.LaengeInput = length_text(preview.length, session.locale);
   return true;
+}
+
+bool drops_taken(const Session& session) {
+  return !session.ending && session.w.Inputfile_enabled && !run_in_progress(session.w);
+}
+
+void on_files_dropped(Session& session, Host& host, const std::vector<std::string>& local_paths,
+                      bool other_items) {
+  if (!drops_taken(session)) return;
+  if (other_items || local_paths.size() != 1 || local_paths.front().empty() ||
+      platform::status(local_paths.front()).kind == platform::FileKind::Directory) {
+    session.w.Meldung = std::string(kOneFileNeeded);
+    return;
+  }
+  on_input_chosen(session, host, local_paths.front());
 }
 
 void on_output_chosen(Session& session, std::string path) {

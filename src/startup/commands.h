@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvelin {
 
@@ -21,6 +22,12 @@ void on_fixe_laenge_click(Session& session, Host& host);
 // disables it.
 void on_kuerzen_click(Session& session, Host& host);
 
+// The user changed an option (a check box, or the text of Reclen or GroesseZeilen). While no
+// run is in progress, the converted view shows the kept preview sample converted with the
+// options as they now stand. Nothing else changes: no detection, no file is touched, and the
+// status line and the conversion counters stay as they are.
+void on_option_changed(Session& session);
+
 // Timer1, once a second: during a run, completes a cancel the user asked for and repaints the
 // status line; otherwise does nothing.
 void on_timer_tick(Session& session, Host& host);
@@ -33,6 +40,21 @@ void on_ende_click(Session& session, Host& host);
 // that a run derived from the previous input is cleared. Returns whether the input could be
 // previewed.
 bool on_input_chosen(Session& session, Host& host, std::string path);
+
+// The status line when a drop holds anything but one file.
+inline constexpr std::string_view kOneFileNeeded =
+    "Bitte genau eine Datei (keinen Ordner) auf das Fenster ziehen.";
+
+// Whether the window takes dropped files now: only while the input can be chosen and no run is
+// in progress.
+bool drops_taken(const Session& session);
+
+// Files were dropped onto the window: the local paths among them, and whether anything else (a
+// link to a file elsewhere) came with them. One local path that is no folder is taken as the
+// Open dialog's choice would be; anything else only says in the status line that one file is
+// needed. Does nothing while drops are not taken.
+void on_files_dropped(Session& session, Host& host, const std::vector<std::string>& local_paths,
+                      bool other_items);
 
 // The Save dialog gave a file name; a non-empty one becomes PfadOutput.
 void on_output_chosen(Session& session, std::string path);

@@ -199,6 +199,18 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
 
 }  // namespace
 
+void show_converted_sample(Session& session) {
+  const PreviewSample& sample = session.preview;
+  const std::string converted = convert(session, sample.bytes, sample.encoding);
+  if (sample.encoding == Encoding::Bytes) {
+    const detail::TextEncoding encoding = detail::sample_encoding(sample.bytes, sample.cut);
+    session.w.Outputtext = detail::display_text(converted, encoding, sample.cut);
+    return;
+  }
+  session.w.Outputtext = detail::utf16_text(detail::utf16_units(converted, sample.encoding), false);
+  if (sample.odd_byte) session.w.Outputtext += detail::kReplacement;
+}
+
 std::string input_not_found_message(std::string_view path) {
   std::string text = "Die Eingabedatei '";
   text += path;
@@ -238,38 +250,43 @@ PreviewResult vorschau(Session& session, Host& host) {
   w.LaengeInput = length_text(length, session.locale);
 
   const bool cut = got < length;
-  // Each preview converts from a clean state, whatever was previewed or run before.
-  session.conv.ergaenzt = 0;
-  session.conv.letztes = kNoChar;
+  PreviewSample& kept = session.preview;
+  kept.encoding = encoding_of(sample);
+  kept.cut = cut;
+  kept.odd_byte = false;
+  kept.kept = true;
   std::size_t crs = 0;
   std::size_t lfs = 0;
-  const Encoding encoding = encoding_of(sample);
-  if (encoding == Encoding::Bytes) {
+  if (kept.encoding == Encoding::Bytes) {
     const detail::TextEncoding text_encoding = detail::sample_encoding(sample, cut);
     w.Inputtext = detail::display_text(detail::raw_view(sample), text_encoding, cut);
-    const std::string converted = convert(session, sample);
-    w.Outputtext = detail::display_text(converted, text_encoding, cut);
+    kept.bytes.assign(sample);
     crs = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), kCR));
     lfs = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), kLF));
   } else {
-    w.Infilename += encoding == Encoding::Utf16Le ? " (UTF-16 LE)" : " (UTF-16 BE)";
+    w.Infilename += kept.encoding == Encoding::Utf16Le ? " (UTF-16 LE)" : " (UTF-16 BE)";
     std::string_view text = sample.substr(kBomSize);
     // A byte that makes no whole unit: cut off by the sample, or the odd last byte of the file.
     const bool odd = text.size() % 2 != 0;
     text.remove_suffix(odd ? 1 : 0);
-    std::u16string units = detail::utf16_units(text, encoding);
+    std::u16string units = detail::utf16_units(text, kept.encoding);
     // The first half of a pair whose second half lies beyond the sample is left out.
     if (cut && !units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
       units.pop_back();
       text.remove_suffix(2);
     }
-    const std::string rest = odd && !cut ? std::string(detail::kReplacement) : std::string();
-    w.Inputtext = detail::utf16_text(units, true) + rest;
-    const std::string converted = convert(session, text, encoding);
-    w.Outputtext = detail::utf16_text(detail::utf16_units(converted, encoding), false) + rest;
+    kept.odd_byte = odd && !cut;
+    w.Inputtext = detail::utf16_text(units, true);
+    if (kept.odd_byte) w.Inputtext += detail::kReplacement;
+    kept.bytes.assign(text);
     crs = static_cast<std::size_t>(std::count(units.begin(), units.end(), u'\r'));
     lfs = static_cast<std::size_t>(std::count(units.begin(), units.end(), u'\n'));
   }
+
+  // Each preview converts from a clean state, whatever was previewed or run before.
+  session.conv.ergaenzt = 0;
+  session.conv.letztes = kNoChar;
+  show_converted_sample(session);
   if (session.conv.ergaenzt > 0) host.paint_status();
 
   // Detection only ever switches options on.

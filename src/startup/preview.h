@@ -36,6 +36,10 @@ struct PreviewResult {
 // leaves the views and options as they were.
 PreviewResult vorschau(Session& session, Host& host);
 
+// Converts the kept preview sample with the options as they stand now and shows it in
+// Outputtext. Through convert it counts into ergaenzt and may write the status line.
+void show_converted_sample(Session& session);
+
 // "Die Eingabedatei '" + path + "' wurde nicht gefunden!"
 std::string input_not_found_message(std::string_view path);
 

@@ -10,6 +10,7 @@ enum class ControlKind {
   Button,      // QPushButton
   Label,       // QLabel
   TextBox,     // single-line QLineEdit
+  StatusLine,  // single-line QLineEdit that shows text only
   TextArea,    // multi-line QPlainTextEdit
   CheckBox,    // QCheckBox
   ProgressBar  // QProgressBar
@@ -54,7 +55,7 @@ inline constexpr std::array<ControlSpec, 26> kControls{{
     {"Inputtext",        ControlKind::TextArea,    120,  1680, 4935, 3135,  1, ""},
     {"Outputtext",       ControlKind::TextArea,    5640, 1680, 4935, 3135,  2, ""},
     {"ProgressBar1",     ControlKind::ProgressBar, 120,  4920, 10455, 255, 13, ""},
-    {"Meldung",          ControlKind::TextBox,     120,  5280, 10455, 285,  0, ""},
+    {"Meldung",          ControlKind::StatusLine,  120,  5280, 10455, 285,  0, ""},
     {"Zeilenvorschuebe", ControlKind::CheckBox,    120,  5760, 4575,  195, 14, "Zeilenvorschübe ergänzen"},
     {"FixeLaenge",       ControlKind::CheckBox,    4920, 5760, 2895,  195, 18, "Feste Datensatzlänge; aufteilen alle"},
     {"Reclen",           ControlKind::TextBox,     7800, 5715, 735,   285, 19, "128"},
@@ -66,6 +67,23 @@ inline constexpr std::array<ControlSpec, 26> kControls{{
     {"Warnbigfile",      ControlKind::CheckBox,    120,  6720, 4575,  255, 24, "Warnung bei grossen Dateien"},
     {"FileMakerWdh",     ControlKind::CheckBox,    4920, 6720, 5775,  255, 25, "FileMaker Pro Wiederholfelder in einzelne Zeilen aufteilen"},
     // clang-format on
+}};
+
+// What a screen reader announces for the controls that have no caption of their own.
+struct AccessibleText {
+  std::string_view control;
+  std::string_view name;
+  std::string_view description;
+};
+
+inline constexpr std::array<AccessibleText, 6> kAccessibleTexts{{
+    {"Meldung", "Statuszeile", "Meldungen des Programms"},
+    {"Inputtext", "Vorschau Eingabe",
+     "Die ersten 600 Bytes der Eingabedatei, Zeilenwechsel als <cr> und <lf> ausgeschrieben"},
+    {"Outputtext", "Vorschau Ausgabe", "Die ersten 600 Bytes, wie die Konvertierung sie schreibt"},
+    {"Reclen", "Datensatzlänge", "Zeichen je Datensatz bei fester Datensatzlänge"},
+    {"GroesseZeilen", "Maximale Zeilenzahl", "Die Ausgabe endet nach so vielen Zeilen"},
+    {"ProgressBar1", "Fortschritt", "Fortschritt der Konvertierung"},
 }};
 
 inline constexpr int kTimerIntervalMs = 1000;

@@ -1,5 +1,7 @@
 #include "window/file_dialogs.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
 #include <cstddef>
@@ -25,6 +27,16 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
 
 QString from_utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The file name field completes typed paths in a list window of its own. Accepting the dialog
+// with Enter while that list is shown leaves it on the screen over the main window; it goes
+// with the dialog.
+void close_completion_lists(const QFileDialog& dialog) {
+  for (const QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+    QAbstractItemView* list = completer->popup();
+    if (list != nullptr && list->isVisible()) list->hide();
+  }
 }
 
 }  // namespace
@@ -88,7 +100,9 @@ std::string QtFileDialogs::show(QFileDialog::AcceptMode mode) {
     d.selectFile(QString());
   }
 
-  if (d.exec() != QDialog::Accepted) return {};
+  const int result = d.exec();
+  close_completion_lists(d);
+  if (result != QDialog::Accepted) return {};
   const QStringList chosen = d.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return {};
   file_name_ = chosen.front();

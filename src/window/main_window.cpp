@@ -3,16 +3,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextOption>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -84,10 +91,19 @@ QWidget* make_control(const ControlSpec& c, QWidget* parent) {
       widget = edit;
       break;
     }
+    case ControlKind::StatusLine: {
+      // Enabled, so it shows the normal text colour, but read-only and never focused.
+      auto* edit = new QLineEdit(text, parent);
+      edit->setReadOnly(true);
+      edit->setFocusPolicy(Qt::NoFocus);
+      widget = edit;
+      break;
+    }
     case ControlKind::TextArea: {
+      // Read-only and never focused; enabled, so it is readable and scrolls.
       auto* area = new QPlainTextEdit(text, parent);
       area->setReadOnly(true);
-      area->setEnabled(false);
+      area->setFocusPolicy(Qt::NoFocus);
       area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
       area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
       widget = area;
@@ -107,6 +123,8 @@ QWidget* make_control(const ControlSpec& c, QWidget* parent) {
   }
   widget->setObjectName(qt_text(c.name));
   widget->setGeometry(pixels(c));
+  // Files dropped anywhere on the window go to the window itself.
+  widget->setAcceptDrops(false);
   return widget;
 }
 
@@ -128,6 +146,13 @@ void set_edit(QLineEdit* edit, std::string& shown, const std::string& now, bool 
   shown = now;
   edit->setText(QString::fromStdString(now));
   edit->setCursorPosition(0);  // show the start of a long text
+}
+
+// The status line shows the start of its text; the tooltip holds all of it.
+void set_status(QLineEdit* edit, std::string& shown, const std::string& now, bool all) {
+  if (!all && shown == now) return;
+  set_edit(edit, shown, now, true);
+  edit->setToolTip(edit->text());
 }
 
 void set_area(QPlainTextEdit* area, std::string& shown, const std::string& now, bool all) {
@@ -175,6 +200,48 @@ bool is_enter(const QKeyEvent* event) {
   return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// The window opens in the middle of the screen, at a place it sets itself: a dialog shown
+// before the window manager has placed the window is then still centred over it.
+void place_centred(QWidget& window) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QRect frame(QPoint(0, 0), window.size());
+  frame.moveCenter(screen->availableGeometry().center());
+  window.move(frame.topLeft());
+}
+
+// What was dropped: the local files, and whether anything else came with them.
+struct Dropped {
+  std::vector<std::string> local_paths;
+  bool other_items = false;
+};
+
+Dropped dropped(const QMimeData& data) {
+  Dropped result;
+  for (const QUrl& url : data.urls()) {
+    if (url.isLocalFile()) {
+      result.local_paths.push_back(url.toLocalFile().toStdString());
+    } else {
+      result.other_items = true;
+    }
+  }
+  return result;
+}
+
+// Counts the window bringing its controls up to the window state, for as long as it lasts.
+class Showing {
+ public:
+  explicit Showing(int& depth) : depth_(depth) { ++depth_; }
+  ~Showing() { --depth_; }
+  Showing(const Showing&) = delete;
+  Showing& operator=(const Showing&) = delete;
+  Showing(Showing&&) = delete;
+  Showing& operator=(Showing&&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace
 
 MainWindow::MainWindow(Session& session, FileDialogs& dialogs, QWidget* parent)
@@ -183,6 +250,8 @@ MainWindow::MainWindow(Session& session, FileDialogs& dialogs, QWidget* parent)
   connect_controls();
   push_state(true);
   inputfile_->setFocus();
+  setAcceptDrops(true);
+  place_centred(*this);
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));
@@ -236,7 +305,11 @@ void MainWindow::build() {
   laenge_input_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   laenge_output_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   start_->setToolTip(qt_text(kStartTooltip));
-  meldung_->setEnabled(false);
+  for (const AccessibleText& a : kAccessibleTexts) {
+    auto* widget = control<QWidget>(this, a.control);
+    widget->setAccessibleName(qt_text(a.name));
+    widget->setAccessibleDescription(qt_text(a.description));
+  }
   fit_font(*this);
 }
 
@@ -245,30 +318,73 @@ void MainWindow::connect_controls() {
   connect(outputfile_, &QPushButton::clicked, this, &MainWindow::outputfile_click);
   connect(start_, &QPushButton::clicked, this, &MainWindow::start_click);
   connect(ende_, &QPushButton::clicked, this, &MainWindow::ende_click);
-  connect(fixe_laenge_, &QCheckBox::clicked, this, &MainWindow::fixe_laenge_click);
-  connect(kuerzen_, &QCheckBox::clicked, this, &MainWindow::kuerzen_click);
 
-  // The options without a handler of their own only write the user's choice back.
-  const auto bind = [this](QCheckBox* box, bool WindowState::*member) {
-    connect(box, &QCheckBox::clicked, this, [this, member](bool checked) {
-      session_.w.*member = checked;
-      shown_.*member = checked;
-    });
+  // A check box changes its state by a click, the keyboard or an accessibility tool alike; each
+  // way emits toggled, and so does the window showing the state, which is told apart by
+  // showing_. The same holds for the texts of the value fields.
+  const auto bind = [this](QCheckBox* box, bool WindowState::*member,
+                           void (*logic)(Session&, Host&)) {
+    connect(box, &QCheckBox::toggled, this,
+            [this, member, logic](bool checked) { option_toggled(member, checked, logic); });
   };
-  bind(zeilenvorschuebe_, &WindowState::Zeilenvorschuebe);
-  bind(filemaker_cr_, &WindowState::FileMakerCR);
-  bind(filemaker_wdh_, &WindowState::FileMakerWdh);
-  bind(warnbigfile_, &WindowState::Warnbigfile);
+  bind(zeilenvorschuebe_, &WindowState::Zeilenvorschuebe, nullptr);
+  bind(fixe_laenge_, &WindowState::FixeLaenge, &on_fixe_laenge_click);
+  bind(kuerzen_, &WindowState::Kuerzen, &on_kuerzen_click);
+  bind(filemaker_cr_, &WindowState::FileMakerCR, nullptr);
+  bind(filemaker_wdh_, &WindowState::FileMakerWdh, nullptr);
+  bind(warnbigfile_, &WindowState::Warnbigfile, nullptr);
 
   const auto bind_text = [this](QLineEdit* edit, std::string WindowState::*member) {
-    connect(edit, &QLineEdit::textEdited, this, [this, member](const QString& text) {
-      std::string value = text.toStdString();
-      shown_.*member = value;
-      session_.w.*member = std::move(value);
-    });
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, member](const QString& text) { option_edited(member, text); });
   };
   bind_text(reclen_, &WindowState::Reclen);
   bind_text(groesse_zeilen_, &WindowState::GroesseZeilen);
+
+  // The status line and the previews take no input, but an accessibility tool can still change
+  // their text. Such a change is undone as soon as control is back in the event loop.
+  connect(meldung_, &QLineEdit::textChanged, this, [this] {
+    undo_later([this] { set_status(meldung_, shown_.Meldung, shown_.Meldung, true); });
+  });
+  connect(inputtext_, &QPlainTextEdit::textChanged, this, [this] {
+    undo_later([this] { set_area(inputtext_, shown_.Inputtext, shown_.Inputtext, true); });
+  });
+  connect(outputtext_, &QPlainTextEdit::textChanged, this, [this] {
+    undo_later([this] { set_area(outputtext_, shown_.Outputtext, shown_.Outputtext, true); });
+  });
+}
+
+void MainWindow::undo_later(std::function<void()> show_again) {
+  if (showing_ > 0) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, show_again = std::move(show_again)] {
+        const Showing showing(showing_);
+        show_again();
+      },
+      Qt::QueuedConnection);
+}
+
+void MainWindow::option_toggled(bool WindowState::*member, bool checked,
+                                void (*logic)(Session&, Host&)) {
+  if (showing_ > 0) return;
+  session_.w.*member = checked;
+  shown_.*member = checked;
+  if (logic != nullptr) {
+    assert(host_ != nullptr);
+    logic(session_, *host_);
+  }
+  on_option_changed(session_);
+  show_state();
+}
+
+void MainWindow::option_edited(std::string WindowState::*member, const QString& text) {
+  if (showing_ > 0) return;
+  std::string value = text.toStdString();
+  shown_.*member = value;
+  session_.w.*member = std::move(value);
+  on_option_changed(session_);
+  show_state();
 }
 
 void MainWindow::show_state() {
@@ -276,6 +392,7 @@ void MainWindow::show_state() {
 }
 
 void MainWindow::push_state(bool all) {
+  const Showing showing(showing_);
   const WindowState& w = session_.w;
   WindowState& s = shown_;
 
@@ -288,7 +405,7 @@ void MainWindow::push_state(bool all) {
 
   set_area(inputtext_, s.Inputtext, w.Inputtext, all);
   set_area(outputtext_, s.Outputtext, w.Outputtext, all);
-  set_edit(meldung_, s.Meldung, w.Meldung, all);
+  set_status(meldung_, s.Meldung, w.Meldung, all);
 
   set_checked(zeilenvorschuebe_, s.Zeilenvorschuebe, w.Zeilenvorschuebe, all);
   set_checked(fixe_laenge_, s.FixeLaenge, w.FixeLaenge, all);
@@ -352,22 +469,6 @@ void MainWindow::ende_click() {
   show_state();
 }
 
-void MainWindow::fixe_laenge_click(bool checked) {
-  assert(host_ != nullptr);
-  session_.w.FixeLaenge = checked;
-  shown_.FixeLaenge = checked;
-  on_fixe_laenge_click(session_, *host_);
-  show_state();
-}
-
-void MainWindow::kuerzen_click(bool checked) {
-  assert(host_ != nullptr);
-  session_.w.Kuerzen = checked;
-  shown_.Kuerzen = checked;
-  on_kuerzen_click(session_, *host_);
-  show_state();
-}
-
 void MainWindow::timer_tick() {
   if (host_ == nullptr || session_.ending) return;
   on_timer_tick(session_, *host_);
@@ -377,6 +478,33 @@ void MainWindow::timer_tick() {
 void MainWindow::closeEvent(QCloseEvent* event) {
   if (host_ != nullptr && !session_.ending) end_program(session_, *host_);
   event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && drops_taken(session_)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls() && drops_taken(session_)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  if (host_ == nullptr || !event->mimeData()->hasUrls() || !drops_taken(session_)) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  const Dropped files = dropped(*event->mimeData());
+  on_files_dropped(session_, *host_, files.local_paths, files.other_items);
+  show_state();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {

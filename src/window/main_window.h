@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "engine/window_state.h"
 
 class QCheckBox;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -23,7 +27,9 @@ class FileDialogs;
 enum class FocusTarget;
 
 // The program's one window. It shows the session's window state as controls, writes the
-// user's edits back into it at once and passes clicks, the timer and closing to the logic.
+// user's edits back into it at once and passes clicks, the timer, dropped files and closing to
+// the logic. An edit reaches the logic however it is made (mouse, keyboard, accessibility
+// tools); what the window changes itself while showing the state reaches nothing.
 class MainWindow : public QWidget {
   Q_OBJECT
 
@@ -51,6 +57,9 @@ class MainWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void build();
@@ -61,8 +70,10 @@ class MainWindow : public QWidget {
   void outputfile_click();
   void start_click();
   void ende_click();
-  void fixe_laenge_click(bool checked);
-  void kuerzen_click(bool checked);
+  void option_toggled(bool WindowState::*member, bool checked, void (*logic)(Session&, Host&));
+  void option_edited(std::string WindowState::*member, const QString& text);
+  // Shows the window state again in a control whose text was changed by something else.
+  void undo_later(std::function<void()> show_again);
   void timer_tick();
 
   Session& session_;
@@ -71,6 +82,8 @@ class MainWindow : public QWidget {
 
   // What the controls show now, to push only changes.
   WindowState shown_;
+  // Above zero while the controls are being brought up to the window state.
+  int showing_ = 0;
 
   QPushButton* inputfile_ = nullptr;
   QPushButton* ende_ = nullptr;

@@ -4,8 +4,11 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QThread>
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -21,6 +24,20 @@ namespace {
 // handled at once.
 constexpr std::chrono::microseconds kBusyYieldGap{500};
 constexpr std::chrono::microseconds kBusyYieldPause{1000};
+
+// Moves a dialog so that its centre is the window's centre, inside the screen's free area.
+void centre_over(QWidget& dialog, const QWidget& window) {
+  QRect frame = dialog.frameGeometry();
+  frame.moveCenter(window.frameGeometry().center());
+  if (const QScreen* screen = window.screen()) {
+    const QRect free = screen->availableGeometry();
+    frame.moveLeft(std::clamp(frame.left(), free.left(),
+                              std::max(free.left(), free.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), free.top(),
+                             std::max(free.top(), free.bottom() - frame.height() + 1)));
+  }
+  dialog.move(frame.topLeft());
+}
 
 }  // namespace
 
@@ -64,6 +81,8 @@ void QtHost::yield() {
 bool QtHost::confirm_big_file() {
   if (ended_) return false;
   window_.show_state();
+  // Shown over the window, which is shown first where it is not yet.
+  if (!window_.isVisible()) window_.show();
   QMessageBox box(QMessageBox::Critical, QStringLiteral("Grosse Datei gewählt!"),
                   QStringLiteral("Sie haben eine grosse Datei gewählt, was einige Zeit in "
                                  "Anspruch nehmen kann. Möchten Sie wirklich fortfahren ?"),
@@ -71,6 +90,9 @@ bool QtHost::confirm_big_file() {
   box.setObjectName(QStringLiteral("BigFileQuestion"));
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
+  // Showing lays the box out at its final size; only then can it be centred.
+  box.show();
+  centre_over(box, window_);
   return box.exec() == QMessageBox::Yes;
 }
 

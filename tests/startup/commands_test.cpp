@@ -11,6 +11,7 @@
 #include "engine/run.h"
 #include "engine/session.h"
 #include "support/fake_host.h"
+#include "support/oracle.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -204,6 +205,19 @@ TEST_F(InputChosen, ADerivedOutputFollowsTheInputAChosenOneStays) {
     ASSERT_EQ(run_conversion(s, host), RunOutcome::Finished);
     EXPECT_EQ(testing::read_file(dir.file("ziel.txt")), testing::read_file(input));
   }
+}
+
+// The kept sample of a UTF-16 file is converted again in its units when an option changes.
+TEST_F(InputChosen, AKeptUtf16SampleFollowsTheOptions) {
+  const std::string path =
+      dir.write("unicode.txt", testing::utf16_file(u"a\U0001F600b\ncd", Encoding::Utf16Be) + "X");
+  ASSERT_TRUE(on_input_chosen(s, host, path));
+  EXPECT_EQ(s.w.Outputtext, "a😀b\r\ncd\xef\xbf\xbd");
+  s.w.FixeLaenge = true;
+  s.w.Reclen = "1";
+  s.w.Zeilenvorschuebe = false;
+  on_option_changed(s);
+  EXPECT_EQ(s.w.Outputtext, "a\r\n😀\r\nb\r\n\n\r\nc\r\nd\xef\xbf\xbd");
 }
 
 TEST(OutputChosen, TakesOnlyANonEmptyName) {

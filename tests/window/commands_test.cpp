@@ -2,12 +2,17 @@
 // started with Start, answered questions, and what the user does while a run is in progress.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,7 +21,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
+#include "engine/run.h"
 #include "engine/texts.h"
 #include "files/locale_texts.h"
 #include "platform/system.h"
@@ -345,6 +353,207 @@ TEST_F(CommandsTest, ValueFieldsFollowTheirBoxesAlsoWhenThePreviewChecksOne) {
   EXPECT_TRUE(control<QLineEdit>("Reclen")->isEnabled());
   EXPECT_EQ(control<QLineEdit>("Reclen")->text().toStdString(), "128");
   EXPECT_EQ(focus_name(), "Reclen");
+}
+
+TEST_F(CommandsTest, TheConvertedPreviewFollowsTheOptions) {
+  show_active();
+  const std::string input = dir.write("fm.txt",
+                                      "ab\vcd\x1d"
+                                      "ef\n");
+  choose_input(input);
+  ASSERT_EQ(session.w.Outputtext,
+            "ab\vcd\x1d"
+            "ef\r\n");
+  const std::string status = meldung();
+  const ConvertState counters = session.conv;
+  // The sample is kept: the input may go, nothing is read or created again.
+  fs::remove(input);
+  const std::vector<std::string> files = list_dir(dir.path());
+
+  auto* reclen = control<QLineEdit>("Reclen");
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* converted;
+  };
+  const Step steps[] = {
+      {"FileMakerCR clicked", [&] { click_box("FileMakerCR"); },
+       "ab\r\ncd\x1d"
+       "ef\r\n"},
+      {"FileMakerWdh by Space",
+       [&] {
+         control<QCheckBox>("FileMakerWdh")->setFocus();
+         QTest::keyClick(control<QCheckBox>("FileMakerWdh"), Qt::Key_Space);
+       },
+       "ab\r\ncd\r\n\x1d"
+       "ef\r\n"},
+      {"Zeilenvorschuebe off", [&] { click_box("Zeilenvorschuebe"); },
+       "ab\r\ncd\r\n\x1d"
+       "ef\n"},
+      {"FixeLaenge on, 128", [&] { click_box("FixeLaenge"); },
+       "ab\r\ncd\r\n\x1d"
+       "ef\n"},
+      {"Reclen typed",
+       [&] {
+         reclen->selectAll();
+         QTest::keyClicks(reclen, "5");
+       },
+       "ab\r\ncd\r\n\r\n\x1d"
+       "ef\n"},
+      {"Reclen set by a tool", [&] { reclen->setText(QStringLiteral("3")); },
+       "ab\r\n\r\ncd\r\n\x1d\r\n"
+       "ef\n"},
+      {"Kuerzen and GroesseZeilen",
+       [&] {
+         click_box("Kuerzen");
+         QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "1");
+       },
+       "ab\r\n\r\ncd\r\n\x1d\r\n"
+       "ef\n"},
+      {"FixeLaenge off", [&] { click_box("FixeLaenge"); },
+       "ab\r\ncd\r\n\x1d"
+       "ef\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(session.w.Outputtext, step.converted);
+    EXPECT_EQ(control<QPlainTextEdit>("Outputtext")->toPlainText(),
+              QString::fromStdString(step.converted).replace(QStringLiteral("\r\n"), "\n"));
+    EXPECT_EQ(meldung(), status);
+    EXPECT_EQ(session.conv.ergaenzt, counters.ergaenzt);
+    EXPECT_EQ(session.conv.letztes, counters.letztes);
+  }
+  EXPECT_FALSE(session.w.Zeilenvorschuebe) << "no detection";
+  EXPECT_EQ(list_dir(dir.path()), files);
+}
+
+TEST_F(CommandsTest, DuringARunTheConvertedPreviewStays) {
+  choose_input(dir.write("zeilen.txt", "a\vb\r\nc\r\n"));
+  const std::string shown = session.w.Outputtext;
+  bool changed_during_run = false;
+  QTimer::singleShot(0, &window, [&] {
+    changed_during_run = run_in_progress(session.w);
+    click_box("FileMakerCR");
+  });
+  RunPacing every_line;
+  every_line.interval = 0ns;
+  every_line.bytes_between_checks = 0;
+  run_conversion(session, host, every_line);
+  ASSERT_TRUE(changed_during_run);
+  EXPECT_TRUE(session.w.FileMakerCR);
+  EXPECT_EQ(session.w.Outputtext, shown);
+}
+
+// Drags the URLs over the window and drops them there, as a file manager does. Returns whether
+// the window took the drag.
+bool drag_and_drop(QWidget& window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at = window.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  return enter.isAccepted() && drop.isAccepted();
+}
+
+QUrl local(const std::string& path) {
+  return QUrl::fromLocalFile(QString::fromStdString(path));
+}
+
+// The window state as a comparable whole.
+auto all_of(const WindowState& w) {
+  return std::tie(w.PfadInput, w.PfadOutput, w.Infilename, w.Outfilename, w.LaengeInput,
+                  w.LaengeOutput, w.Inputtext, w.Outputtext, w.Meldung, w.Zeilenvorschuebe,
+                  w.FixeLaenge, w.Reclen, w.Reclen_enabled, w.Kuerzen, w.GroesseZeilen,
+                  w.GroesseZeilen_enabled, w.FileMakerCR, w.FileMakerWdh, w.Warnbigfile,
+                  w.Start_enabled, w.Inputfile_enabled, w.Outputfile_enabled, w.Ende_caption,
+                  w.Ende_default, w.ProgressBar1);
+}
+
+TEST_F(CommandsTest, ADroppedFileIsTakenAsTheOpenDialogsChoice) {
+  for (QWidget* child : window.findChildren<QWidget*>()) {
+    EXPECT_FALSE(child->acceptDrops())
+        << child->objectName().toStdString() << ": drops anywhere on the window reach the window";
+  }
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: no such file
+  };
+  const Case cases[] = {
+      {"lf.txt", "eins\nzwei\n"}, {"satz.txt", "ohne Zeilenende"}, {"fehlt.txt", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.content != nullptr ? dir.write(c.name, c.content) : dir.file(c.name);
+
+    // The same program, the file chosen in its Open dialog.
+    Session chosen;
+    ScriptedDialogs chosen_dialogs;
+    MainWindow chosen_window(chosen, chosen_dialogs);
+    QtHost chosen_host(chosen_window, [this] { return clock += 25ms; });
+    chosen_window.set_host(chosen_host);
+    chosen_dialogs.answers = {path};
+    QTest::mouseClick(chosen_window.findChild<QPushButton*>(QStringLiteral("Inputfile")),
+                      Qt::LeftButton);
+
+    Session& dropped = session;
+    dropped.w = WindowState{};
+    window.show_state();
+    EXPECT_TRUE(drag_and_drop(window, {local(path)}));
+    EXPECT_TRUE(all_of(dropped.w) == all_of(chosen.w)) << dropped.w.Meldung;
+    EXPECT_EQ(control<QLineEdit>("Meldung")->text().toStdString(), chosen.w.Meldung);
+  }
+  EXPECT_EQ(dialogs.opens, 0);
+}
+
+TEST_F(CommandsTest, ADropOfAnythingButOneFileOnlySaysSo) {
+  const std::string first = dir.write("erste.txt", "a\r\n");
+  const std::string second = dir.write("zweite.txt", "b\r\n");
+  fs::create_directory(dir.path() / "ordner");
+  choose_input(first);
+  const WindowState before = session.w;
+
+  struct Case {
+    const char* name;
+    QList<QUrl> urls;
+  };
+  const Case cases[] = {
+      {"two files", {local(first), local(second)}},
+      {"a folder", {local(dir.file("ordner"))}},
+      {"a link", {QUrl(QStringLiteral("https://example.org/liste.txt"))}},
+      {"a file and a link", {local(second), QUrl(QStringLiteral("ftp://example.org/x.txt"))}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(drag_and_drop(window, c.urls));
+    EXPECT_EQ(meldung(), "Bitte genau eine Datei (keinen Ordner) auf das Fenster ziehen.");
+    WindowState expected = before;
+    expected.Meldung = session.w.Meldung;
+    EXPECT_TRUE(all_of(session.w) == all_of(expected));
+  }
+}
+
+TEST_F(CommandsTest, DropsAreRefusedDuringARun) {
+  choose_input(dir.write("lauf.txt", "a\r\nb\r\nc\r\n"));
+  const std::string other = dir.write("andere.txt", "x\ny\n");
+  bool taken = true;
+  std::string input_during_run;
+  QTimer::singleShot(0, &window, [&] {
+    taken = drag_and_drop(window, {local(other)});
+    input_during_run = session.w.PfadInput;
+  });
+  RunPacing every_line;
+  every_line.interval = 0ns;
+  every_line.bytes_between_checks = 0;
+  EXPECT_EQ(run_conversion(session, host, every_line), RunOutcome::Finished);
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(input_during_run, dir.file("lauf.txt"));
+  EXPECT_EQ(read_file(dir.file("lauf_Out.txt")), "a\r\nb\r\nc\r\n");
+
+  // Afterwards the window takes drops again.
+  EXPECT_TRUE(drag_and_drop(window, {local(other)}));
+  EXPECT_EQ(session.w.PfadInput, other);
 }
 
 TEST(EndToEnd, AUserConvertsAFileWithBareLineFeeds) {

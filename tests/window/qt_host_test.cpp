@@ -1,14 +1,22 @@
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
+#include <memory>
 
 #include "startup/commands.h"
 #include "support/temp_dir.h"
+#include "window/translations.h"
 #include "window_fixture.h"
 
 namespace quorvelin::testing {
@@ -103,6 +111,69 @@ TEST_F(QtHostTest, BigFileQuestionIsAStopBoxWithNoAsDefault) {
   EXPECT_TRUE(host.confirm_big_file());
 }
 
+TEST_F(QtHostTest, BigFileQuestionIsCentredOverTheWindow) {
+  ASSERT_FALSE(window.isVisible()) << "as in a batch call, the question may come first";
+  QRect box_frame;
+  on_next_modal<QMessageBox>([&](QMessageBox& box) {
+    box_frame = box.frameGeometry();
+    box.button(QMessageBox::No)->click();
+  });
+  EXPECT_FALSE(host.confirm_big_file());
+  EXPECT_TRUE(window.isVisible());
+  // A window manager's frame becomes known only once it is drawn; half a title bar is allowed.
+  constexpr int kSlack = 16;
+  const QRect screen = window.screen()->availableGeometry();
+  const QRect frame = window.frameGeometry();
+  EXPECT_LE((frame.center() - screen.center()).manhattanLength(), kSlack)
+      << "the window is centred";
+  EXPECT_LE((box_frame.center() - frame.center()).manhattanLength(), kSlack)
+      << "the question is centred over it";
+}
+
+// A button's caption without the "&" that marks its shortcut letter.
+std::string without_mnemonic(const QAbstractButton* button) {
+  return button->text().remove(QLatin1Char('&')).toStdString();
+}
+
+// Qt's own texts in German, whatever the language Qt would take from the system.
+TEST(GermanQtTextsTest, DialogsAndTheQuestionReadGerman) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  QTranslator* german = install_german_qt_texts(*QCoreApplication::instance());
+  ASSERT_NE(german, nullptr) << "Debian package qt6-translations-l10n";
+  const std::unique_ptr<QTranslator, void (*)(QTranslator*)> remove(german, [](QTranslator* t) {
+    QCoreApplication::removeTranslator(t);
+    delete t;
+    QLocale::setDefault(QLocale::system());
+  });
+
+  const auto accept_button_text = [](QFileDialog& d) {
+    auto* buttons = d.findChild<QDialogButtonBox*>();
+    EXPECT_NE(buttons, nullptr);
+    if (buttons == nullptr) return std::string();
+    const QList<QAbstractButton*> accept = buttons->buttons();
+    for (QAbstractButton* b : accept) {
+      if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) return without_mnemonic(b);
+    }
+    return std::string();
+  };
+  QtFileDialogs dialogs(kDialogFilter);
+  on_next_modal<QFileDialog>([&](QFileDialog& d) { EXPECT_EQ(accept_button_text(d), "Öffnen"); });
+  dialogs.open_file();
+  on_next_modal<QFileDialog>(
+      [&](QFileDialog& d) { EXPECT_EQ(accept_button_text(d), "Speichern"); });
+  dialogs.save_file("liste.txt_Out");
+
+  Session session;
+  ScriptedDialogs scripted;
+  MainWindow window(session, scripted);
+  QtHost host(window);
+  on_next_modal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(without_mnemonic(box.button(QMessageBox::Yes)), "Ja");
+    EXPECT_EQ(without_mnemonic(box.button(QMessageBox::No)), "Nein");
+  });
+  host.confirm_big_file();
+}
+
 TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
   const QStringList filters = qt_name_filters(kDialogFilter);
   ASSERT_EQ(filters.size(), 3);
@@ -148,6 +219,30 @@ TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
     d.reject();
   });
   EXPECT_EQ(dialogs.open_file(), "");
+}
+
+TEST(QtFileDialogsTest, TheCompletionListGoesWithTheDialog) {
+  TempDir dir;
+  const std::string chosen = dir.write("beispiel.txt", "x");
+  QtFileDialogs dialogs(kDialogFilter);
+  QWidget* list = nullptr;
+  on_next_modal<QFileDialog>([&](QFileDialog& d) {
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(name->completer(), nullptr);
+    list = name->completer()->popup();
+    // The user types the path; the list of matching names opens; Enter accepts.
+    name->setFocus();
+    QTest::keyClicks(name, QString::fromStdString(chosen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+  });
+  EXPECT_EQ(dialogs.open_file(), chosen);
+  ASSERT_NE(list, nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(list->isVisible());
 }
 
 }  // namespace

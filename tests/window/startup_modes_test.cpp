@@ -1,7 +1,9 @@
 // Start-up on the real window and the real Qt host, in a folder of its own with real files, on
 // a clock that moves on at every reading instead of real waiting; and the built program itself.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QProgressBar>
@@ -283,6 +285,25 @@ TEST_F(StartupModesTest, SampleWithoutLineEndsShowsTheDetectedRecordLength) {
   EXPECT_TRUE(control<QCheckBox>("FixeLaenge")->isChecked());
   EXPECT_TRUE(control<QLineEdit>("Reclen")->isEnabled());
   EXPECT_EQ(control<QLineEdit>("Reclen")->text().toStdString(), "128");
+}
+
+TEST_F(StartupModesTest, BatchBigFileQuestionIsCentredOverTheWindow) {
+  dir.write("quorvelin.ini", settings_text("Inpfad=", dir.path()));
+  dir.write("gross.txt", std::string(20000, 'x'));
+  QRect box_frame;
+  QRect window_frame;
+  when(
+      &window, [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+      [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        box_frame = box->frameGeometry();
+        window_frame = window.frameGeometry();
+        box->button(QMessageBox::No)->click();
+      });
+  EXPECT_EQ(start({"{dir}/gross.txt"}), StartMode::Batch);
+  ASSERT_TRUE(box_frame.isValid()) << "asked";
+  EXPECT_LE((box_frame.center() - window_frame.center()).manhattanLength(), 16);
+  EXPECT_EQ(session.exit_status, 1);
 }
 
 // A click on Ende or closing the window during one of start-up's waits.

@@ -37,10 +37,10 @@ const Expected kExpected[] = {
     {"PfadOutput",       "QLabel",         5760, 720,  4815,  495, "", true, false},
     {"Infilename",       "QLabel",         120,  1320, 4935,  255, "", true, false},
     {"Outfilename",      "QLabel",         5760, 1320, 4815,  255, "", true, false},
-    {"Inputtext",        "QPlainTextEdit", 120,  1680, 4935, 3135, "", false, false},
-    {"Outputtext",       "QPlainTextEdit", 5640, 1680, 4935, 3135, "", false, false},
+    {"Inputtext",        "QPlainTextEdit", 120,  1680, 4935, 3135, "", true, false},
+    {"Outputtext",       "QPlainTextEdit", 5640, 1680, 4935, 3135, "", true, false},
     {"ProgressBar1",     "QProgressBar",   120,  4920, 10455, 255, "", true, false},
-    {"Meldung",          "QLineEdit",      120,  5280, 10455, 285, "", false, false},
+    {"Meldung",          "QLineEdit",      120,  5280, 10455, 285, "", true, false},
     {"Zeilenvorschuebe", "QCheckBox",      120,  5760, 4575,  195, "Zeilenvorschübe ergänzen", true, true},
     {"FixeLaenge",       "QCheckBox",      4920, 5760, 2895,  195, "Feste Datensatzlänge; aufteilen alle", true, false},
     {"Reclen",           "QLineEdit",      7800, 5715, 735,   285, "128", false, false},
@@ -101,7 +101,10 @@ TEST_F(WindowLayoutTest, EveryControlHasItsKindPlaceTextAndState) {
   }
   for (const char* name : {"Inputtext", "Outputtext"}) {
     EXPECT_TRUE(control<QPlainTextEdit>(name)->isReadOnly()) << name;
+    EXPECT_EQ(control<QWidget>(name)->focusPolicy(), Qt::NoFocus) << name;
   }
+  EXPECT_TRUE(control<QLineEdit>("Meldung")->isReadOnly());
+  EXPECT_EQ(control<QWidget>("Meldung")->focusPolicy(), Qt::NoFocus);
   auto* bar = control<QProgressBar>("ProgressBar1");
   EXPECT_EQ(bar->minimum(), 0);
   EXPECT_EQ(bar->value(), 0);
