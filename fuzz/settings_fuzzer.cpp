@@ -1,8 +1,10 @@
-// The settings reader on any content: no crash, no value over 350 characters, UTF-8 values
-// (read as Windows-1252 where the bytes are no UTF-8), the same record as a plain line-by-line
-// reading, and the same record when read from a real file.
+// The settings reader on any content: no crash, every value UTF-8 and at most 350 characters
+// long, the same record as a plain line-by-line reading, and the same record when read from a
+// real file.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -17,43 +19,59 @@ namespace {
 
 constexpr std::size_t kMaxValue = 350;
 
-std::size_t characters(std::string_view utf8) {
+// Whether the bytes decode as UTF-8: each code point in its shortest form, no surrogates,
+// nothing beyond U+10FFFF.
+bool decodes_as_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t n = 0;
+    char32_t c = 0;
+    if (lead < 0x80) {
+      n = 1;
+      c = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      n = 2;
+      c = lead & 0x1FU;
+    } else if ((lead & 0xF0) == 0xE0) {
+      n = 3;
+      c = lead & 0x0FU;
+    } else if ((lead & 0xF8) == 0xF0) {
+      n = 4;
+      c = lead & 0x07U;
+    } else {
+      return false;
+    }
+    if (i + n > bytes.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto b = static_cast<unsigned char>(bytes[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      c = (c << 6) | (b & 0x3FU);
+    }
+    const char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < shortest[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+    i += n;
+  }
+  return true;
+}
+
+// The number of characters of a UTF-8 text.
+std::size_t characters(std::string_view text) {
   std::size_t n = 0;
-  for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  for (const char b : text) n += (static_cast<unsigned char>(b) & 0xC0) != 0x80 ? 1 : 0;
   return n;
 }
 
-// The first 350 characters: of UTF-8 text when the whole rest of the line is UTF-8, otherwise
-// of Windows-1252 text.
-std::string plain_value(const std::string& rest) {
-  if (!valid_utf8(rest)) {
-    std::string out;
-    for (const char c : rest.substr(0, kMaxValue)) {
-      append_utf8(out, windows1252_char(static_cast<unsigned char>(c)));
-    }
-    return out;
-  }
-  std::string out;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if ((static_cast<unsigned char>(rest[i]) & 0xC0) != 0x80 && characters(out) == kMaxValue) {
-      break;
-    }
-    out += rest[i];
-  }
-  return out;
-}
-
-// The rules written as plainly as possible: lines end at CR LF, CR or LF; comments and short
-// lines are skipped; every key that begins a line takes the rest after one separator.
+// The rules written as plainly as possible: a byte order mark at the start is dropped; lines
+// end at CR LF, CR or LF; comments and short lines are skipped; every key that begins a line
+// takes the rest after one separator, as UTF-8 or else Windows-1252, cut to 350 characters.
 Settings plain_reading(std::string_view content) {
-  Settings s;
-  struct Key {
-    std::string_view name;
-    std::string Settings::*field;
-  };
-  const Key keys[] = {{"Inpfad", &Settings::Inpfad}, {"Outpfad", &Settings::Outpfad},
-                      {"Outdir", &Settings::Outdir}, {"Backpfad", &Settings::Backpfad},
-                      {"Date", &Settings::Date},     {"Time", &Settings::Time}};
+  if (content.substr(0, 3) == "\xEF\xBB\xBF") content = content.substr(3);
+  const std::string_view names[] = {"Inpfad",       "Outpfad",    "Outdir",           "Backpfad",
+                                    "Date",         "Time",       "Zeilenvorschuebe", "FixeLaenge",
+                                    "Reclen",       "Kuerzen",    "GroesseZeilen",    "FileMakerCR",
+                                    "FileMakerWdh", "Warnbigfile"};
+  std::map<std::string_view, std::string> last;
   std::size_t i = 0;
   while (i < content.size()) {
     std::string line;
@@ -63,19 +81,63 @@ Settings plain_reading(std::string_view content) {
       ++i;
     }
     if (line.size() <= 4 || line[0] == '\'') continue;
-    for (const Key& key : keys) {
-      if (line.compare(0, key.name.size(), key.name) != 0) continue;
-      const std::size_t start = key.name.size() + 1;
-      s.*key.field = start < line.size() ? plain_value(line.substr(start)) : std::string();
+    for (const std::string_view name : names) {
+      if (line.compare(0, name.size(), name) != 0) continue;
+      std::string value = line.size() > name.size() + 1 ? line.substr(name.size() + 1) : "";
+      if (!decodes_as_utf8(value)) value = utf8_from_windows1252(value);
+      while (characters(value) > kMaxValue) {
+        while ((static_cast<unsigned char>(value.back()) & 0xC0) == 0x80) value.pop_back();
+        value.pop_back();
+      }
+      last[name] = value;
     }
   }
+  const auto check_box = [&](std::string_view name) -> std::optional<bool> {
+    const auto it = last.find(name);
+    if (it == last.end() || (it->second != "1" && it->second != "0")) return std::nullopt;
+    return it->second == "1";
+  };
+  const auto text = [&](std::string_view name) -> std::optional<std::string> {
+    const auto it = last.find(name);
+    if (it == last.end()) return std::nullopt;
+    return it->second;
+  };
+  Settings s;
+  s.Inpfad = text("Inpfad").value_or("");
+  s.Outpfad = text("Outpfad").value_or("");
+  s.Outdir = text("Outdir").value_or("");
+  s.Backpfad = text("Backpfad").value_or("");
+  s.Date = text("Date").value_or("");
+  s.Time = text("Time").value_or("");
+  s.Zeilenvorschuebe = check_box("Zeilenvorschuebe");
+  s.FixeLaenge = check_box("FixeLaenge");
+  s.Reclen = text("Reclen");
+  s.Kuerzen = check_box("Kuerzen");
+  s.GroesseZeilen = text("GroesseZeilen");
+  s.FileMakerCR = check_box("FileMakerCR");
+  s.FileMakerWdh = check_box("FileMakerWdh");
+  s.Warnbigfile = check_box("Warnbigfile");
   return s;
+}
+
+std::string show_option(const std::optional<bool>& b) {
+  return b ? (*b ? "1" : "0") : "-";
+}
+
+std::string show_option(const std::optional<std::string>& t) {
+  return t ? printable(*t) : "-";
 }
 
 std::string show(const Settings& s) {
   return "Inpfad=" + printable(s.Inpfad) + "\nOutpfad=" + printable(s.Outpfad) +
          "\nOutdir=" + printable(s.Outdir) + "\nBackpfad=" + printable(s.Backpfad) +
-         "\nDate=" + printable(s.Date) + "\nTime=" + printable(s.Time);
+         "\nDate=" + printable(s.Date) + "\nTime=" + printable(s.Time) +
+         "\nZeilenvorschuebe=" + show_option(s.Zeilenvorschuebe) +
+         "\nFixeLaenge=" + show_option(s.FixeLaenge) + "\nReclen=" + show_option(s.Reclen) +
+         "\nKuerzen=" + show_option(s.Kuerzen) + "\nGroesseZeilen=" + show_option(s.GroesseZeilen) +
+         "\nFileMakerCR=" + show_option(s.FileMakerCR) +
+         "\nFileMakerWdh=" + show_option(s.FileMakerWdh) +
+         "\nWarnbigfile=" + show_option(s.Warnbigfile);
 }
 
 }  // namespace
@@ -86,11 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quorvelin::fuzzing;
   const std::string_view content(reinterpret_cast<const char*>(data), size);
   const Settings s = parse_settings(content);
-  for (const std::string* value :
-       {&s.Inpfad, &s.Outpfad, &s.Outdir, &s.Backpfad, &s.Date, &s.Time}) {
-    check(characters(*value) <= kMaxValue, "a value holds at most 350 characters", show(s));
-    check(valid_utf8(*value), "a value is UTF-8", show(s));
-    check(value->find_first_of("\r\n") == std::string::npos, "a value holds no line end", show(s));
+  for (const std::string& value : {s.Inpfad, s.Outpfad, s.Outdir, s.Backpfad, s.Date, s.Time,
+                                   s.Reclen.value_or(""), s.GroesseZeilen.value_or("")}) {
+    check(decodes_as_utf8(value), "a value is UTF-8", show(s));
+    check(characters(value) <= kMaxValue, "a value holds at most 350 characters", show(s));
+    check(value.find_first_of("\r\n") == std::string::npos, "a value holds no line end", show(s));
   }
   const Settings expected = plain_reading(content);
   check(s == expected, "the record of a plain reading",

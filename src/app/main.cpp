@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/session.h"
+#include "files/settings.h"
 #include "platform/path.h"
 #include "platform/system.h"
 #include "startup/commands.h"
@@ -15,8 +16,41 @@
 #include "window/qt_host.h"
 #include "window/translations.h"
 
+namespace {
+
+// Whether Qt has a display to open the window on, or has been told which platform to use.
+bool display_known() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const auto value = quorvelin::platform::environment_variable(name);
+    if (value && !value->empty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quorvelin;
+
+  // The settings file is looked for in the current directory, then in the user's configuration
+  // folder.
+  const std::string config_folder = platform::config_directory();
+  SettingsPlaces places{platform::path_from_utf8(platform::current_directory())};
+  if (!config_folder.empty()) {
+    places.config_file =
+        platform::path_from_utf8(platform::join_path(config_folder, kSettingsFileName));
+  }
+#ifdef __linux__
+  // Without a display Qt would abort: a batch call runs on the offscreen platform, where the
+  // window is not seen, and an interactive start is refused with a message.
+  if (!display_known()) {
+    if (!is_batch_call(command_line_path(argc, argv), places)) {
+      std::cerr << kNoDisplayMessage << '\n';
+      return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+#endif
 
   // QApplication takes its own options (-platform, ...) out of the arguments; the rest is the
   // path.
@@ -48,8 +82,7 @@ int main(int argc, char** argv) {
   std::vector<const char*> arg_texts;
   for (const std::string& arg : args) arg_texts.push_back(arg.c_str());
   const std::string path = command_line_path(static_cast<int>(arg_texts.size()), arg_texts.data());
-  const StartMode mode =
-      start_up(session, host, path, platform::path_from_utf8(platform::current_directory()));
+  const StartMode mode = start_up(session, host, path, places);
   if (!session.ending) QApplication::exec();
 
   if (mode != StartMode::Interactive) std::cout << session.w.Meldung << '\n' << std::flush;

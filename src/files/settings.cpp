@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <utility>
+#include <variant>
 
 #include "files/utf8.h"
 #include "platform/file.h"
@@ -15,6 +18,26 @@ namespace {
 
 constexpr std::size_t kMaxValue = 350;
 constexpr std::size_t kShortLine = 4;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+void store(std::string* field, std::string value) {
+  *field = std::move(value);
+}
+
+void store(std::optional<std::string>* field, std::string value) {
+  *field = std::move(value);
+}
+
+// A check box takes "1" or "0"; anything else leaves the option at its built-in value.
+void store(std::optional<bool>* field, const std::string& value) {
+  if (value == "1") {
+    *field = true;
+  } else if (value == "0") {
+    *field = false;
+  } else {
+    field->reset();
+  }
+}
 
 // A value as UTF-8, at most 350 characters: taken as it stands when it is UTF-8, otherwise read
 // as Windows-1252, as older Windows editors write it.
@@ -29,21 +52,36 @@ std::string value_text(std::string_view rest) {
   return std::string(rest.substr(0, end));
 }
 
+// The value of a line that begins with a key of key_size characters.
+std::string value_after(std::string_view line, std::size_t key_size) {
+  // The character right after the key separates it from the value, whatever it is.
+  const std::size_t start = key_size + 1;
+  return start < line.size() ? value_text(line.substr(start)) : std::string();
+}
+
 void apply_line(std::string_view line, Settings& s) {
   if (line.size() <= kShortLine || line.front() == '\'') return;
-  const std::array<std::pair<std::string_view, std::string*>, 6> keys{{
+  using Field = std::variant<std::string*, std::optional<std::string>*, std::optional<bool>*>;
+  const std::array<std::pair<std::string_view, Field>, 14> keys{{
       {"Inpfad", &s.Inpfad},
       {"Outpfad", &s.Outpfad},
       {"Outdir", &s.Outdir},
       {"Backpfad", &s.Backpfad},
       {"Date", &s.Date},
       {"Time", &s.Time},
+      {"Zeilenvorschuebe", &s.Zeilenvorschuebe},
+      {"FixeLaenge", &s.FixeLaenge},
+      {"Reclen", &s.Reclen},
+      {"Kuerzen", &s.Kuerzen},
+      {"GroesseZeilen", &s.GroesseZeilen},
+      {"FileMakerCR", &s.FileMakerCR},
+      {"FileMakerWdh", &s.FileMakerWdh},
+      {"Warnbigfile", &s.Warnbigfile},
   }};
   for (const auto& [key, field] : keys) {
     if (!line.starts_with(key)) continue;
-    // The character right after the key separates it from the value, whatever it is.
-    const std::size_t start = key.size() + 1;
-    *field = start < line.size() ? value_text(line.substr(start)) : std::string();
+    std::string value = value_after(line, key.size());
+    std::visit([&value](auto* f) { store(f, std::move(value)); }, field);
   }
 }
 
@@ -52,6 +90,8 @@ void apply_line(std::string_view line, Settings& s) {
 
 Settings parse_settings(std::string_view content) {
   Settings s;
+  if (content.starts_with(detail::kByteOrderMark))
+    content.remove_prefix(detail::kByteOrderMark.size());
   std::size_t pos = 0;
   while (pos < content.size()) {
     const std::size_t end = content.find_first_of("\r\n", pos);
@@ -64,6 +104,19 @@ Settings parse_settings(std::string_view content) {
     if (content[end] == '\r' && pos < content.size() && content[pos] == '\n') ++pos;
   }
   return s;
+}
+
+std::filesystem::path find_settings_file(const std::filesystem::path& cwd,
+                                         const std::filesystem::path& config_file) {
+  const auto there = [](const std::filesystem::path& path) {
+    return platform::status(platform::utf8_from_path(path)).kind != platform::FileKind::Missing;
+  };
+  for (const std::string_view name : {kSettingsFileName, kSettingsFileNameCapitalised}) {
+    std::filesystem::path candidate = cwd / platform::path_from_utf8(name);
+    if (there(candidate)) return candidate;
+  }
+  if (!config_file.empty() && there(config_file)) return config_file;
+  return {};
 }
 
 std::variant<Settings, FileError> read_settings_file(const std::filesystem::path& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -18,16 +19,37 @@ struct Settings {
   std::string Date;
   std::string Time;
 
+  // The options' start-up values, named like their controls. Empty when the file has no line
+  // for the key, and for a check box also when its last line holds neither "1" nor "0".
+  std::optional<bool> Zeilenvorschuebe{};
+  std::optional<bool> FixeLaenge{};
+  std::optional<std::string> Reclen{};
+  std::optional<bool> Kuerzen{};
+  std::optional<std::string> GroesseZeilen{};
+  std::optional<bool> FileMakerCR{};
+  std::optional<bool> FileMakerWdh{};
+  std::optional<bool> Warnbigfile{};
+
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
-// The record described by the text of a settings file. Lines end at LF, CR or CR LF. A line
-// beginning with "'" or of 4 characters or fewer is skipped; a line beginning with a key
-// (exact, with case) sets that field to the rest of the line after the one separator
-// character, at most 350 characters. Later lines replace earlier ones; other lines are ignored.
-// A value that is not UTF-8 is read as Windows-1252 (one character a byte); every value comes
-// out as UTF-8.
+// The record described by the text of a settings file. A UTF-8 byte order mark at the start is
+// skipped. Lines end at LF, CR or CR LF. A line beginning with "'" or of 4 characters or fewer
+// is skipped; a line beginning with a key (exact, with case) sets that field to the rest of the
+// line after the one separator character: read as UTF-8, or as Windows-1252 when it is not
+// valid UTF-8, and cut to its first 350 characters. Later lines replace earlier ones; other
+// lines are ignored.
 Settings parse_settings(std::string_view content);
+
+// The settings file's name, and the spelling that is also looked for where letter case counts.
+inline constexpr std::string_view kSettingsFileName = "quorvelin.ini";
+inline constexpr std::string_view kSettingsFileNameCapitalised = "Quorvelin.ini";
+
+// The settings file to read: quorvelin.ini in the current directory cwd, else Quorvelin.ini
+// there, else config_file (unless empty). Anything under such a name counts, a folder too, so
+// that reading it reports why it is of no use. Empty when there is none.
+std::filesystem::path find_settings_file(const std::filesystem::path& cwd,
+                                         const std::filesystem::path& config_file);
 
 // Reads and parses a settings file; a file that cannot be opened or read (missing, a folder,
 // no permission) gives its path and the system's reason.

@@ -12,8 +12,14 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// The length of the well-formed sequence at bytes[i]; 0 when none starts there.
-std::size_t sequence_length(std::string_view bytes, std::size_t i) {
+}  // namespace
+
+char32_t windows1252_char(unsigned char c) {
+  return c >= 0x80 && c <= 0x9F ? kCp1252High[c - 0x80U] : char32_t{c};
+}
+
+std::size_t utf8_sequence(std::string_view bytes, std::size_t i, bool& broken_off) {
+  broken_off = false;
   const auto lead = static_cast<unsigned char>(bytes[i]);
   if (lead < 0x80) return 1;
   std::size_t follow = 0;
@@ -23,12 +29,12 @@ std::size_t sequence_length(std::string_view bytes, std::size_t i) {
     follow = 1;
   } else if (lead == 0xE0) {
     follow = 2;
-    lo = 0xA0;
+    lo = 0xA0;  // no overlong forms
   } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
     follow = 2;
   } else if (lead == 0xED) {
     follow = 2;
-    hi = 0x9F;
+    hi = 0x9F;  // no surrogates
   } else if (lead == 0xF0) {
     follow = 3;
     lo = 0x90;
@@ -36,12 +42,15 @@ std::size_t sequence_length(std::string_view bytes, std::size_t i) {
     follow = 3;
   } else if (lead == 0xF4) {
     follow = 3;
-    hi = 0x8F;
+    hi = 0x8F;  // nothing beyond U+10FFFF
   } else {
     return 0;
   }
   for (std::size_t k = 1; k <= follow; ++k) {
-    if (i + k >= bytes.size()) return 0;
+    if (i + k >= bytes.size()) {
+      broken_off = true;
+      return 0;
+    }
     const auto c = static_cast<unsigned char>(bytes[i + k]);
     if (c < lo || c > hi) return 0;
     lo = 0x80;
@@ -50,16 +59,11 @@ std::size_t sequence_length(std::string_view bytes, std::size_t i) {
   return follow + 1;
 }
 
-}  // namespace
-
-char32_t windows1252_char(unsigned char c) {
-  return c >= 0x80 && c <= 0x9F ? kCp1252High[c - 0x80U] : char32_t{c};
-}
-
 bool valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const std::size_t n = sequence_length(bytes, i);
+    bool broken_off = false;
+    const std::size_t n = utf8_sequence(bytes, i, broken_off);
     if (n == 0) return false;
     i += n;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ inline void append_utf8(std::string& out, char32_t c) {
 // The Unicode code point of a Windows-1252 character. The five codes that Windows-1252 leaves
 // unassigned keep their C1 control values.
 char32_t windows1252_char(unsigned char c);
+
+// The length of the well-formed UTF-8 sequence that starts at bytes[i]; 0 when none starts
+// there. broken_off is set when the bytes end inside what is a well-formed sequence so far.
+std::size_t utf8_sequence(std::string_view bytes, std::size_t i, bool& broken_off);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values beyond
 // U+10FFFF, nothing broken off at the end).

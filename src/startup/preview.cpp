@@ -18,53 +18,6 @@ namespace detail {
 
 namespace {
 
-unsigned char byte_at(std::string_view bytes, std::size_t i) {
-  return static_cast<unsigned char>(bytes[i]);
-}
-
-// The length of the valid UTF-8 sequence that starts at bytes[i]; 0 when none starts there.
-// broken_off is set when the bytes end inside what is a valid sequence so far.
-std::size_t utf8_sequence(std::string_view bytes, std::size_t i, bool& broken_off) {
-  broken_off = false;
-  const unsigned char lead = byte_at(bytes, i);
-  if (lead < 0x80) return 1;
-  std::size_t follow = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    follow = 1;
-  } else if (lead == 0xE0) {
-    follow = 2;
-    lo = 0xA0;  // no overlong forms
-  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-    follow = 2;
-  } else if (lead == 0xED) {
-    follow = 2;
-    hi = 0x9F;  // no surrogates
-  } else if (lead == 0xF0) {
-    follow = 3;
-    lo = 0x90;
-  } else if (lead >= 0xF1 && lead <= 0xF3) {
-    follow = 3;
-  } else if (lead == 0xF4) {
-    follow = 3;
-    hi = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k <= follow; ++k) {
-    if (i + k >= bytes.size()) {
-      broken_off = true;
-      return 0;
-    }
-    const unsigned char c = byte_at(bytes, i + k);
-    if (c < lo || c > hi) return 0;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  return follow + 1;
-}
-
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 }  // namespace
@@ -130,8 +83,8 @@ std::u16string utf16_units(std::string_view bytes, Encoding encoding) {
   std::u16string units(bytes.size() / 2, u'\0');
   const bool little = encoding == Encoding::Utf16Le;
   for (std::size_t i = 0; i < units.size(); ++i) {
-    const auto lo = byte_at(bytes, 2 * i + (little ? 0 : 1));
-    const auto hi = byte_at(bytes, 2 * i + (little ? 1 : 0));
+    const auto lo = static_cast<unsigned char>(bytes[2 * i + (little ? 0 : 1)]);
+    const auto hi = static_cast<unsigned char>(bytes[2 * i + (little ? 1 : 0)]);
     units[i] = static_cast<char16_t>(lo | (hi << 8));
   }
   return units;

@@ -25,9 +25,19 @@ void end_unless_ending(Session& session, Host& host) {
   if (!session.ending) end_program(session, host);
 }
 
-std::string settings_missing_message(const fs::path& cwd) {
-  return "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! Aktueller Pfad=\"" +
-         platform::utf8_from_path(cwd) + "\"";
+std::string settings_missing_message(const SettingsPlaces& places) {
+  std::string text =
+      "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! Aktueller Pfad=\"" +
+      platform::utf8_from_path(places.cwd) + "\"";
+  if (!places.config_file.empty()) {
+    text += " oder \"" + platform::utf8_from_path(places.config_file) + "\"";
+  }
+  return text;
+}
+
+// Whether Inpfad names something to convert; when not, start-up stays interactive.
+bool inpfad_is_there(const std::string& inpfad) {
+  return !inpfad.empty() && platform::status(inpfad).kind != platform::FileKind::Missing;
 }
 
 // Reports a missing or unreadable settings file, waits 20 seconds and ends the program.
@@ -40,17 +50,19 @@ StartMode without_settings(Session& session, Host& host, std::string message) {
   return StartMode::MissingSettings;
 }
 
-void set_option_defaults(WindowState& w) {
-  w.Zeilenvorschuebe = true;
-  w.Kuerzen = false;
-  w.GroesseZeilen.clear();
-  w.GroesseZeilen_enabled = false;
-  w.Warnbigfile = true;
-  w.FixeLaenge = false;
-  w.Reclen = "128";
-  w.Reclen_enabled = false;
-  w.FileMakerCR = false;
-  w.FileMakerWdh = false;
+// The options' start-up values: the settings file's where it gives one, else the built-in ones.
+// A checked FixeLaenge or Kuerzen enables its value field.
+void set_option_defaults(WindowState& w, const Settings& s) {
+  w.Zeilenvorschuebe = s.Zeilenvorschuebe.value_or(true);
+  w.Kuerzen = s.Kuerzen.value_or(false);
+  w.GroesseZeilen = s.GroesseZeilen.value_or("");
+  w.GroesseZeilen_enabled = w.Kuerzen;
+  w.Warnbigfile = s.Warnbigfile.value_or(true);
+  w.FixeLaenge = s.FixeLaenge.value_or(false);
+  w.Reclen = s.Reclen.value_or("128");
+  w.Reclen_enabled = w.FixeLaenge;
+  w.FileMakerCR = s.FileMakerCR.value_or(false);
+  w.FileMakerWdh = s.FileMakerWdh.value_or(false);
 }
 
 // Preview and run PfadInput, wait three seconds and end the program.
@@ -88,8 +100,17 @@ std::string command_line_path(int argc, const char* const* argv) {
   return text;
 }
 
-StartMode start_up(Session& session, Host& host, std::string_view command_line, const fs::path& cwd,
-                   const RunPacing& pacing) {
+bool is_batch_call(std::string_view command_line, const SettingsPlaces& places) {
+  if (!command_line.empty()) return true;
+  const fs::path settings_path = find_settings_file(places.cwd, places.config_file);
+  if (settings_path.empty()) return false;
+  const auto settings = read_settings_file(settings_path);
+  const auto* read = std::get_if<Settings>(&settings);
+  return read != nullptr && inpfad_is_there(read->Inpfad);
+}
+
+StartMode start_up(Session& session, Host& host, std::string_view command_line,
+                   const SettingsPlaces& places, const RunPacing& pacing) {
   WindowState& w = session.w;
   session.abbruch = false;
 
@@ -98,19 +119,18 @@ StartMode start_up(Session& session, Host& host, std::string_view command_line, 
   if (session.ending) return StartMode::Interactive;
   host.paint_window();
 
-  const fs::path settings_path = cwd / platform::path_from_utf8(kSettingsFileName);
-  if (platform::status(platform::utf8_from_path(settings_path)).kind ==
-      platform::FileKind::Missing) {
-    return without_settings(session, host, settings_missing_message(cwd));
+  const fs::path settings_path = find_settings_file(places.cwd, places.config_file);
+  if (settings_path.empty()) {
+    return without_settings(session, host, settings_missing_message(places));
   }
   auto settings = read_settings_file(settings_path);
   if (auto* error = std::get_if<FileError>(&settings)) {
     return without_settings(session, host,
-                            settings_missing_message(cwd) + " (" + error->reason + ")");
+                            settings_missing_message(places) + " (" + error->reason + ")");
   }
   session.settings = std::get<Settings>(std::move(settings));
 
-  set_option_defaults(w);
+  set_option_defaults(w, session.settings);
 
   if (!command_line.empty()) {
     w.PfadInput = std::string(command_line);
@@ -123,7 +143,7 @@ StartMode start_up(Session& session, Host& host, std::string_view command_line, 
   w.PfadInput = session.settings.Inpfad;
   if (w.PfadInput.empty()) {
     w.Meldung = "Es wurde keine Eingabedatei angegeben, bitte eine Datei wählen...";
-  } else if (platform::status(w.PfadInput).kind != platform::FileKind::Missing) {
+  } else if (inpfad_is_there(w.PfadInput)) {
     // Anything that is there goes to the preview, which reports what keeps it from reading.
     return batch(session, host, pacing);
   } else {

@@ -18,8 +18,11 @@ enum class StartMode {
   Batch,            // a file was (or was to be) converted and the program ended
 };
 
-// The settings file, looked up in the current directory only.
-inline constexpr std::string_view kSettingsFileName = "quorvelin.ini";
+// Where start-up looks for the settings file.
+struct SettingsPlaces {
+  std::filesystem::path cwd;            // the current directory, looked at first
+  std::filesystem::path config_file{};  // the user's configuration file; empty: none
+};
 
 // Waits the given number of seconds (below 1 means 3) on the host's monotonic clock, yielding
 // to the event loop meanwhile. Returns at once when the program is ending.
@@ -29,11 +32,21 @@ void warten(Session& session, Host& host, double seconds);
 // single blanks; one pair of double quotes around the whole text is removed.
 std::string command_line_path(int argc, const char* const* argv);
 
-// Shows the window, reads the settings file from cwd, sets the options to their defaults and
-// either converts the file named by the command line (or else by Inpfad) and ends the program,
-// or leaves the program waiting for the user. session.exit_status tells batch callers the
-// outcome: 0 when the file was converted completely, 2 without a settings file, 1 otherwise.
+// Shows the window, finds and reads the settings file, sets the options to their start-up values
+// and either converts the file named by the command line (or else by Inpfad) and ends the
+// program, or leaves the program waiting for the user. session.exit_status tells batch callers
+// the outcome: 0 when the file was converted completely, 2 without a settings file, 1 otherwise.
 StartMode start_up(Session& session, Host& host, std::string_view command_line,
-                   const std::filesystem::path& cwd, const RunPacing& pacing = {});
+                   const SettingsPlaces& places, const RunPacing& pacing = {});
+
+// Whether start-up will convert a file and end by itself: the command line names one, or else
+// the settings file's Inpfad names something that is there.
+bool is_batch_call(std::string_view command_line, const SettingsPlaces& places);
+
+// Told on standard error when the window cannot be shown for want of a display.
+inline constexpr std::string_view kNoDisplayMessage =
+    "Quorvelin: Keine grafische Anzeige gefunden (DISPLAY, WAYLAND_DISPLAY und QT_QPA_PLATFORM "
+    "sind nicht gesetzt), das Fenster kann nicht geöffnet werden. Ohne Anzeige wandelt Quorvelin "
+    "eine Datei um, die auf der Befehlszeile oder mit Inpfad in quorvelin.ini angegeben ist.";
 
 }  // namespace quorvelin

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -14,15 +17,23 @@ namespace quorvelin {
 
 // Shows a record in failure messages.
 void PrintTo(const Settings& s, std::ostream* os) {
+  const auto check = [](const std::optional<bool>& b) { return b ? (*b ? "1" : "0") : "-"; };
+  const auto text = [](const std::optional<std::string>& t) { return t ? *t : "-"; };
   *os << "{Inpfad=" << s.Inpfad << "|Outpfad=" << s.Outpfad << "|Outdir=" << s.Outdir
-      << "|Backpfad=" << s.Backpfad << "|Date=" << s.Date << "|Time=" << s.Time << "}";
+      << "|Backpfad=" << s.Backpfad << "|Date=" << s.Date << "|Time=" << s.Time
+      << "|Zeilenvorschuebe=" << check(s.Zeilenvorschuebe) << "|FixeLaenge=" << check(s.FixeLaenge)
+      << "|Reclen=" << text(s.Reclen) << "|Kuerzen=" << check(s.Kuerzen)
+      << "|GroesseZeilen=" << text(s.GroesseZeilen) << "|FileMakerCR=" << check(s.FileMakerCR)
+      << "|FileMakerWdh=" << check(s.FileMakerWdh) << "|Warnbigfile=" << check(s.Warnbigfile)
+      << "}";
 }
 
 namespace {
 
 using testing::TempDir;
 
-Settings with(std::string Settings::*field, std::string value) {
+template <typename Field, typename Value>
+Settings with(Field Settings::*field, Value value) {
   Settings s;
   s.*field = std::move(value);
   return s;
@@ -100,6 +111,49 @@ TEST(ParseSettings, ContentToRecord) {
       {"Date=a\nDate=b", with(&Settings::Date, "b")},
       {"Date=a\nDate=", with(&Settings::Date, "")},
       {"Date=a\n'Date=b", with(&Settings::Date, "a")},
+      // A byte order mark is skipped at the start of the file only.
+      {"\xEF\xBB\xBFInpfad=C:\\a.txt", with(&Settings::Inpfad, "C:\\a.txt")},
+      {"Date=d\n\xEF\xBB\xBFInpfad=C:\\a.txt", with(&Settings::Date, "d")},
+      // Each value on its own: one in UTF-8, the next in Windows-1252; a sequence broken off
+      // at the end is no UTF-8.
+      {"Inpfad=M\xC3\xBCller\nDate=\xFC",
+       [] {
+         Settings s;
+         s.Inpfad = "M\u00fcller";
+         s.Date = "\u00fc";
+         return s;
+       }()},
+      {"Inpfad=\xC3", with(&Settings::Inpfad, "\u00c3")},
+      // The 350 are characters: the last one is not split.
+      {"Backpfad=" + std::string(349, 'v') + "\u00fc\u00fc",
+       with(&Settings::Backpfad, std::string(349, 'v') + "\u00fc")},
+      // The options: check boxes take "1" or "0", anything else leaves them unset.
+      {"Zeilenvorschuebe=0", with(&Settings::Zeilenvorschuebe, false)},
+      {"FixeLaenge=1", with(&Settings::FixeLaenge, true)},
+      {"Kuerzen=1", with(&Settings::Kuerzen, true)},
+      {"FileMakerCR=1", with(&Settings::FileMakerCR, true)},
+      {"FileMakerWdh=1", with(&Settings::FileMakerWdh, true)},
+      {"Warnbigfile=0", with(&Settings::Warnbigfile, false)},
+      {"Warnbigfile:0", with(&Settings::Warnbigfile, false)},
+      {"Reclen=64", with(&Settings::Reclen, "64")},
+      {"Reclen=", with(&Settings::Reclen, "")},
+      {"GroesseZeilen= 1000", with(&Settings::GroesseZeilen, " 1000")},
+      {"Warnbigfile=ja", {}},
+      {"Warnbigfile=0 ", {}},
+      {"Warnbigfile=", {}},
+      {"Warnbigfile=10", {}},
+      {"warnbigfile=0", {}},
+      {"Warnbigfile=x\nWarnbigfile=0", with(&Settings::Warnbigfile, false)},
+      {"Warnbigfile=0\nWarnbigfile=x", {}},
+      // Old keys and option keys do not reach into each other.
+      {"Dateformat=x\nTimer=5\nReclenx",
+       [] {
+         Settings s;
+         s.Date = "ormat=x";
+         s.Time = "=5";
+         s.Reclen = "";
+         return s;
+       }()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_settings(c.content), c.expected) << c.content;
@@ -108,8 +162,9 @@ TEST(ParseSettings, ContentToRecord) {
 
 TEST(ReadSettingsFile, ReadsARealFile) {
   TempDir dir;
-  const auto path =
-      dir.write("quorvelin.ini", "' Sicherung\r\nBackpfad=/srv/b_%%DAT%%.txt\nDate=yyyy\r");
+  const auto path = dir.write("quorvelin.ini",
+                              "\xEF\xBB\xBF"
+                              "Backpfad=/srv/b_%%DAT%%.txt\r\n' Sicherung\nDate=yyyy\r");
   const auto result = read_settings_file(path);
   ASSERT_TRUE(std::holds_alternative<Settings>(result));
   const auto& s = std::get<Settings>(result);
@@ -134,6 +189,78 @@ TEST(ReadSettingsFile, MissingFileOrFolderGivesPathAndReason) {
     EXPECT_EQ(std::get<FileError>(result).path, c.path);
     EXPECT_EQ(std::get<FileError>(result).reason, c.reason);
   }
+}
+
+TEST(FindSettingsFile, CurrentDirectoryInEitherSpellingThenTheConfigurationFile) {
+  const struct {
+    const char* name;
+    std::vector<std::string> in_cwd;  // a name ending in "/" is a folder
+    bool in_config;
+    std::string found;  // "cwd/<name>", "config" or "" for none
+  } cases[] = {
+      {"Lowercase", {"quorvelin.ini"}, false, "cwd/quorvelin.ini"},
+      {"Capitalised", {"Quorvelin.ini"}, false, "cwd/Quorvelin.ini"},
+      {"BothSpellings", {"Quorvelin.ini", "quorvelin.ini"}, false, "cwd/quorvelin.ini"},
+      {"OtherSpelling", {"QUORVELIN.INI"}, false, ""},
+      {"ConfigOnly", {}, true, "config"},
+      {"CurrentDirectoryWins", {"Quorvelin.ini"}, true, "cwd/Quorvelin.ini"},
+      {"AFolderCounts", {"quorvelin.ini/"}, true, "cwd/quorvelin.ini"},
+      {"Neither", {}, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    TempDir home;
+    for (const auto& name : c.in_cwd) {
+      if (name.back() == '/') {
+        std::filesystem::create_directory(cwd.path() / name.substr(0, name.size() - 1));
+      } else {
+        cwd.write(name, "Date=x\r\n");
+      }
+    }
+    const auto config = home.path() / "quorvelin" / "quorvelin.ini";
+    if (c.in_config) {
+      std::filesystem::create_directory(config.parent_path());
+      testing::write_file(config, "Date=y\r\n");
+    }
+    std::filesystem::path expected;
+    if (c.found == "config") {
+      expected = config;
+    } else if (!c.found.empty()) {
+      expected = cwd.path() / c.found.substr(4);
+    }
+    EXPECT_EQ(find_settings_file(cwd.path(), config), expected);
+  }
+  // Without a configuration file only the current directory counts.
+  TempDir cwd;
+  EXPECT_EQ(find_settings_file(cwd.path(), {}), std::filesystem::path());
+}
+
+TEST(ReadSettingsFile, TheInstalledExampleSendsBackupsHomeAndItsOptionLinesAreTheUsualValues) {
+  const auto result = read_settings_file(QUORVELIN_EXAMPLE_SETTINGS);
+  ASSERT_TRUE(std::holds_alternative<Settings>(result));
+  Settings expected;
+  expected.Backpfad = "/home/BENUTZER/Quorvelin-Sicherungen/kopie_%%DAT%%.txt";
+  expected.Date = "yyyymmdd";
+  expected.Time = "hhnnss";
+  EXPECT_EQ(std::get<Settings>(result), expected);
+
+  // With their comment marks taken away, the option lines give the options' usual start values.
+  std::string content = testing::read_file(QUORVELIN_EXAMPLE_SETTINGS);
+  for (auto at = content.find("\n'"); at != std::string::npos; at = content.find("\n'", at + 1)) {
+    if (at + 2 < content.size() && std::isalpha(static_cast<unsigned char>(content[at + 2]))) {
+      content.erase(at + 1, 1);
+    }
+  }
+  expected.Zeilenvorschuebe = true;
+  expected.FixeLaenge = false;
+  expected.Reclen = "128";
+  expected.Kuerzen = false;
+  expected.GroesseZeilen = "";
+  expected.FileMakerCR = false;
+  expected.FileMakerWdh = false;
+  expected.Warnbigfile = true;
+  EXPECT_EQ(parse_settings(content), expected);
 }
 
 }  // namespace

@@ -118,14 +118,14 @@ class StartUp : public ::testing::Test {
     s.w.ProgressBar1 = 42.0F;
   }
 
-  void write_settings(const std::string& inpfad_line) {
+  void write_settings(const std::string& inpfad_line, const std::string& more_lines = "") {
     dir.write("quorvelin.ini", "' Einstellungen\r\n" + inpfad_line +
                                    "\r\nBackpfad=" + dir.file("sicher_%%DAT%%.txt") +
-                                   "\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n");
+                                   "\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n" + more_lines);
   }
 
   StartMode start(std::string_view command_line) {
-    return start_up(s, host, command_line, dir.path());
+    return start_up(s, host, command_line, {dir.path()});
   }
 
   [[nodiscard]] std::set<std::string> files() const {
@@ -182,6 +182,86 @@ TEST_F(StartUp, WithoutSettingsFileReportsWaits20SecondsAndEndsWithStatus2) {
   EXPECT_EQ(files(), std::set<std::string>{"liste.txt"});
 }
 
+// The settings file in the current directory (either spelling) or the user's configuration
+// folder; which one was read shows in the message about its Inpfad.
+TEST_F(StartUp, FindsTheSettingsFileHereOrInTheConfigurationFolder) {
+  const struct {
+    const char* name;
+    const char* cwd_file;  // nullptr: none
+    bool config_file;
+    std::string meldung;
+  } cases[] = {
+      {"CurrentDirectory", "quorvelin.ini", false,
+       "Die Eingabedatei 'hier.txt' wurde nicht gefunden!"},
+      {"Capitalised", "Quorvelin.ini", false, "Die Eingabedatei 'hier.txt' wurde nicht gefunden!"},
+      {"ConfigurationFolder", nullptr, true, "Die Eingabedatei 'dort.txt' wurde nicht gefunden!"},
+      {"CurrentDirectoryWins", "quorvelin.ini", true,
+       "Die Eingabedatei 'hier.txt' wurde nicht gefunden!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    TempDir config_home;
+    const fs::path config = config_home.path() / "quorvelin" / "quorvelin.ini";
+    if (c.cwd_file != nullptr) cwd.write(c.cwd_file, "Inpfad=hier.txt\r\n");
+    if (c.config_file) {
+      fs::create_directory(config.parent_path());
+      testing::write_file(config, "Inpfad=dort.txt\r\n");
+    }
+    Session session;
+    FakeHost quiet;
+    EXPECT_EQ(start_up(session, quiet, "", {cwd.path(), config}), StartMode::Interactive);
+    EXPECT_EQ(session.w.Meldung, c.meldung);
+    EXPECT_FALSE(quiet.ended);
+  }
+}
+
+TEST_F(StartUp, WithoutSettingsFileInEitherPlaceNamesBoth) {
+  const fs::path config = dir.path() / "konfig" / "quorvelin" / "quorvelin.ini";
+  const auto t0 = host.clock;
+  EXPECT_EQ(start_up(s, host, "", {dir.path(), config}), StartMode::MissingSettings);
+  EXPECT_EQ(s.w.Meldung,
+            "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! "
+            "Aktueller Pfad=\"" +
+                dir.path().string() + "\" oder \"" + config.string() + "\"");
+  expect_ended(2);
+  EXPECT_GE(seconds_since(host, t0), 20.0);
+}
+
+TEST(IsBatchCall, ACommandLineOrAnInpfadThatIsThere) {
+  TempDir dir;
+  const std::string input = dir.write("liste.txt", "a\r\n");
+  const struct {
+    const char* name;
+    std::string command_line;
+    const char* settings;  // nullptr: no settings file; "/": a folder in its place
+    bool batch;
+  } cases[] = {
+      {"CommandLineWithoutSettings", "liste.txt", nullptr, true},
+      {"CommandLineNamingNothing", "fehlt.txt", "Inpfad=\r\n", true},
+      {"NothingWithoutSettings", "", nullptr, false},
+      {"EmptyInpfad", "", "Inpfad=\r\n", false},
+      {"NoInpfad", "", "Date=yyyy\r\n", false},
+      {"InpfadMissing", "", "Inpfad=fehlt.txt\r\n", false},
+      {"InpfadThere", "", "\xEF\xBB\xBFInpfad=INPUT\r\n", true},
+      {"UnreadableSettings", "", "/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir cwd;
+    if (c.settings == nullptr) {
+      // no settings file
+    } else if (std::string_view(c.settings) == "/") {
+      fs::create_directory(cwd.path() / "quorvelin.ini");
+    } else {
+      std::string text = c.settings;
+      if (auto at = text.find("INPUT"); at != std::string::npos) text.replace(at, 5, input);
+      cwd.write("quorvelin.ini", text);
+    }
+    EXPECT_EQ(is_batch_call(c.command_line, {cwd.path()}), c.batch);
+  }
+}
+
 TEST_F(StartUp, WithoutSettingsFileEndsAtOnceOnEnde) {
   host.on_yield = [&] {
     if (host.yields == 5) on_ende_click(s, host);
@@ -229,6 +309,84 @@ TEST_F(StartUp, SetsTheOptionDefaults) {
   EXPECT_FALSE(s.w.FileMakerWdh);
   EXPECT_FALSE(s.abbruch);
   EXPECT_TRUE(host.focus_requests.empty());
+}
+
+// The options as start-up leaves them.
+struct Options {
+  bool Zeilenvorschuebe = true;
+  bool FixeLaenge = false;
+  std::string Reclen = "128";
+  bool Reclen_enabled = false;
+  bool Kuerzen = false;
+  std::string GroesseZeilen;
+  bool GroesseZeilen_enabled = false;
+  bool FileMakerCR = false;
+  bool FileMakerWdh = false;
+  bool Warnbigfile = true;
+
+  friend bool operator==(const Options&, const Options&) = default;
+};
+
+Options options_of(const WindowState& w) {
+  return {w.Zeilenvorschuebe,
+          w.FixeLaenge,
+          w.Reclen,
+          w.Reclen_enabled,
+          w.Kuerzen,
+          w.GroesseZeilen,
+          w.GroesseZeilen_enabled,
+          w.FileMakerCR,
+          w.FileMakerWdh,
+          w.Warnbigfile};
+}
+
+void PrintTo(const Options& o, std::ostream* os) {
+  *os << "Zeilenvorschuebe=" << o.Zeilenvorschuebe << " FixeLaenge=" << o.FixeLaenge
+      << " Reclen=" << o.Reclen << (o.Reclen_enabled ? "(enabled)" : "") << " Kuerzen=" << o.Kuerzen
+      << " GroesseZeilen=" << o.GroesseZeilen << (o.GroesseZeilen_enabled ? "(enabled)" : "")
+      << " FileMakerCR=" << o.FileMakerCR << " FileMakerWdh=" << o.FileMakerWdh
+      << " Warnbigfile=" << o.Warnbigfile;
+}
+
+TEST_F(StartUp, OptionLinesOfTheSettingsFileReplaceTheDefaults) {
+  Options all_changed;
+  all_changed.Zeilenvorschuebe = false;
+  all_changed.FixeLaenge = true;
+  all_changed.Reclen = "64";
+  all_changed.Reclen_enabled = true;
+  all_changed.Kuerzen = true;
+  all_changed.GroesseZeilen = "1000";
+  all_changed.GroesseZeilen_enabled = true;
+  all_changed.FileMakerCR = true;
+  all_changed.FileMakerWdh = true;
+  all_changed.Warnbigfile = false;
+  Options texts_only;
+  texts_only.Reclen = "64";
+  texts_only.GroesseZeilen = "1000";
+  const struct {
+    std::string lines;
+    Options expected;
+  } cases[] = {
+      {"Zeilenvorschuebe=0\r\nFixeLaenge=1\r\nReclen=64\r\nKuerzen=1\r\n"
+       "GroesseZeilen=1000\r\nFileMakerCR=1\r\nFileMakerWdh=1\r\nWarnbigfile=0\r\n",
+       all_changed},
+      // The value fields keep their text but stay disabled while their box is unchecked.
+      {"Reclen=64\r\nGroesseZeilen=1000\r\n", texts_only},
+      // Values a check box does not take keep the defaults.
+      {"Zeilenvorschuebe=nein\r\nFixeLaenge=ja\r\nKuerzen=\r\nWarnbigfile=0 \r\n"
+       "FileMakerCR=true\r\n",
+       {}},
+      {"Zeilenvorschuebe=1\r\nFixeLaenge=0\r\nKuerzen=0\r\nWarnbigfile=1\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    write_settings("Inpfad=", c.lines);
+    s.w = WindowState{};
+    host.focus_requests.clear();
+    expect_interactive(start(""));
+    EXPECT_EQ(options_of(s.w), c.expected) << c.lines;
+    // Setting a start-up value is no click: the focus stays where it is.
+    EXPECT_TRUE(host.focus_requests.empty()) << c.lines;
+  }
 }
 
 TEST_F(StartUp, EmptyInpfadStaysInteractive) {
@@ -299,7 +457,7 @@ TEST_F(StartUp, CommandLineMessageIsShownBeforeThePreview) {
   } recorder;
   recorder.session = &s;
   recorder.advance_per_yield = 250ms;
-  start_up(s, recorder, input, dir.path());
+  start_up(s, recorder, input, {dir.path()});
   const std::string expected = "Datei: '" + input + "'|" + input;
   EXPECT_NE(std::find(recorder.painted.begin(), recorder.painted.end(), expected),
             recorder.painted.end());
@@ -352,6 +510,56 @@ TEST_F(StartUp, BatchOnAUtf16FileConvertsItsUnits) {
   EXPECT_EQ(s.w.Meldung, "Fertig!  2 <CR> ergänzt.");
 }
 
+TEST_F(StartUp, BatchWithOptionsFromTheSettingsFile) {
+  std::string big;
+  while (big.size() <= 10000) big += "zeile\r\n";
+  const std::string record(200, 'x');
+  const struct {
+    const char* name;
+    std::string lines;
+    std::string input;
+    std::string output;
+    int questions;
+    int exit_status;
+  } cases[] = {
+      {"BigFileAsked", "", big, big, 1, 0},
+      // Without the warning a big file is converted unasked.
+      {"BigFileUnasked", "Warnbigfile=0\r\n", big, big, 0, 0},
+      {"FileMaker", "FileMakerCR=1\r\nFileMakerWdh=1\r\n",
+       "a\x0B"
+       "b\x1D"
+       "c\r\n",
+       "a\r\nb\r\n\x1D"
+       "c\r\n",
+       0, 0},
+      // Detection still switches on: bare LFs get their CR despite Zeilenvorschuebe=0 ...
+      {"DetectionSwitchesOn", "Zeilenvorschuebe=0\r\n", "a\nb\n", "a\r\nb\r\n", 0, 0},
+      // ... and a sample without line ends sets the record length 128 over the file's.
+      {"DetectionSetsReclen", "FixeLaenge=1\r\nReclen=50\r\n", record,
+       std::string(128, 'x') + "\r\n" + std::string(72, 'x') + "\r\n", 0, 0},
+      // A record length from the file applies where the sample has line ends.
+      {"Reclen", "FixeLaenge=1\r\nReclen=3\r\n", "abcdefg\r\n", "abc\r\ndef\r\ng\r\n", 0, 0},
+      // The line limit cuts the output like a cancel: M lines stay, the run counts as cut.
+      {"Kuerzen", "Kuerzen=1\r\nGroesseZeilen=2\r\n", "1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n", 0, 1},
+      {"ZeilenvorschuebeOff", "Zeilenvorschuebe=0\r\n", "a\r\nb\nc\r\n", "a\r\nb\nc\r\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    FakeHost batch_host;
+    batch_host.advance_per_yield = 250ms;
+    write_settings("Inpfad=", c.lines);
+    const std::string input = dir.write("liste.txt", c.input);
+    EXPECT_EQ(start_up(session, batch_host, input, {dir.path()}), StartMode::Batch);
+    EXPECT_EQ(batch_host.end_status, c.exit_status) << session.w.Meldung;
+    EXPECT_EQ(batch_host.big_file_questions, c.questions);
+    EXPECT_EQ(read_file(dir.path() / "liste_Out.txt"), c.output);
+    for (const auto& name : files()) {
+      if (name.rfind("sicher_", 0) == 0) fs::remove(dir.path() / name);
+    }
+  }
+}
+
 TEST_F(StartUp, BatchDeclinedAtTheBigFileQuestionStillWaitsAndEndsWithStatus1) {
   write_settings("");
   const std::string input = dir.write("gross.txt", std::string(10001, 'a') + "\r\n");
@@ -374,7 +582,7 @@ TEST_F(StartUp, BatchCancelledDuringTheRunWaitsAndEndsWithStatus1) {
   RunPacing every_line;
   every_line.interval = 0ns;
   every_line.bytes_between_checks = 0;
-  EXPECT_EQ(start_up(s, host, input, dir.path(), every_line), StartMode::Batch);
+  EXPECT_EQ(start_up(s, host, input, {dir.path()}, every_line), StartMode::Batch);
   expect_ended(1);
   EXPECT_NE(s.w.Meldung.find("Ausführung wurde abgebrochen!"), std::string::npos);
   EXPECT_EQ(files(), (std::set<std::string>{"liste.txt", "quorvelin.ini"}));

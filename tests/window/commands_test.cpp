@@ -571,7 +571,7 @@ TEST(EndToEnd, AUserConvertsAFileWithBareLineFeeds) {
   MainWindow window(session, dialogs);
   QtHost host(window);
   window.set_host(host);
-  ASSERT_EQ(start_up(session, host, "", dir.path()), StartMode::Interactive);
+  ASSERT_EQ(start_up(session, host, "", {dir.path()}), StartMode::Interactive);
   ASSERT_TRUE(window.isVisible());
 
   const auto button = [&](const char* name) {

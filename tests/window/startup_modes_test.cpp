@@ -99,7 +99,7 @@ class StartupModesTest : public ::testing::Test {
     for (const auto& a : expanded) argv.push_back(a.c_str());
     start_time = clock;
     return start_up(session, host, command_line_path(static_cast<int>(argv.size()), argv.data()),
-                    dir.path());
+                    {dir.path()});
   }
 
   double seconds_since(std::chrono::steady_clock::time_point t) const {
@@ -306,6 +306,29 @@ TEST_F(StartupModesTest, BatchBigFileQuestionIsCentredOverTheWindow) {
   EXPECT_EQ(session.exit_status, 1);
 }
 
+TEST_F(StartupModesTest, OptionsFromTheSettingsFileShowInTheControls) {
+  dir.write("quorvelin.ini", settings_text("Inpfad=", dir.path()) +
+                                 "Zeilenvorschuebe=0\r\nFixeLaenge=1\r\nReclen=64\r\n"
+                                 "Kuerzen=1\r\nGroesseZeilen=1000\r\nFileMakerCR=1\r\n"
+                                 "FileMakerWdh=1\r\nWarnbigfile=0\r\n");
+  window.show_state();
+  EXPECT_EQ(start({}), StartMode::Interactive);
+  const std::map<std::string, bool> checked{{"Zeilenvorschuebe", false}, {"FixeLaenge", true},
+                                            {"Kuerzen", true},           {"FileMakerCR", true},
+                                            {"FileMakerWdh", true},      {"Warnbigfile", false}};
+  for (const auto& [name, state] : checked) {
+    EXPECT_EQ(control<QCheckBox>(name.c_str())->isChecked(), state) << name;
+  }
+  for (const auto& [name, text] : {std::pair{"Reclen", "64"}, std::pair{"GroesseZeilen", "1000"}}) {
+    EXPECT_EQ(control<QLineEdit>(name)->text().toStdString(), text) << name;
+    EXPECT_TRUE(control<QLineEdit>(name)->isEnabled()) << name;
+  }
+  // Unchecking by a click works as ever: the value field is disabled again.
+  control<QCheckBox>("FixeLaenge")->click();
+  EXPECT_FALSE(session.w.FixeLaenge);
+  EXPECT_FALSE(control<QLineEdit>("Reclen")->isEnabled());
+}
+
 // A click on Ende or closing the window during one of start-up's waits.
 struct WaitEndCase {
   const char* name;
@@ -368,14 +391,22 @@ INSTANTIATE_TEST_SUITE_P(RealWindow, WaitEnds,
 
 #ifdef QUORVELIN_PROGRAM
 
-// The built program in batch mode, in a folder of its own on the offscreen platform.
+// The lines of a settings file that send backups into the test's folder.
+constexpr const char* kBackupLines =
+    "Backpfad={dir}/sicher_%%DAT%%.txt\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n";
+
+// The built program in its own folder, on the offscreen platform or with no display at all,
+// with a configuration folder of its own.
 struct ProgramCase {
   const char* name;
-  Files inputs;
-  const char* arg;
+  Files inputs;  // the settings file among them, "{dir}" standing for the folder
+  std::vector<std::string> args;
+  bool display;  // false: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM
   int exit_status;
-  std::string stdout_line;
+  std::string stdout_text;
+  std::string stderr_start;
   Files outputs;
+  std::string config_settings{};  // quorvelin.ini in the configuration folder; empty: none
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* os) {
@@ -387,43 +418,158 @@ class ProgramBatch : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(ProgramBatch, EndsWithItsStatusAndPrintsTheFinalStatusLine) {
   const ProgramCase& c = GetParam();
   TempDir dir;
-  Files expected_files = c.inputs;
-  const std::string ini = settings_text("Inpfad=", dir.path());
-  dir.write("quorvelin.ini", ini);
-  expected_files["quorvelin.ini"] = ini;
-  for (const auto& [name, bytes] : c.inputs) dir.write(name, bytes);
+  TempDir config_home;
+  Files expected_files;
+  for (const auto& [name, bytes] : c.inputs) {
+    expected_files[name] = in_dir(bytes, dir.path());
+    dir.write(name, expected_files[name]);
+  }
   for (const auto& [name, bytes] : c.outputs) expected_files[name] = bytes;
+  if (!c.config_settings.empty()) {
+    fs::create_directory(config_home.path() / "quorvelin");
+    write_file(config_home.path() / "quorvelin" / "quorvelin.ini",
+               in_dir(c.config_settings, dir.path()));
+  }
 
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"),
+             QString::fromStdString(config_home.path().string()));
+  if (c.display) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  } else {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+      env.remove(QString::fromLatin1(name));
+    }
+  }
   program.setProcessEnvironment(env);
   program.setWorkingDirectory(QString::fromStdString(dir.path().string()));
-  program.start(QStringLiteral(QUORVELIN_PROGRAM),
-                {QString::fromStdString(in_dir(c.arg, dir.path()))});
+  QStringList args;
+  for (const auto& arg : c.args) args << QString::fromStdString(in_dir(arg, dir.path()));
+  program.start(QStringLiteral(QUORVELIN_PROGRAM), args);
   ASSERT_TRUE(program.waitForFinished(60000)) << program.errorString().toStdString();
 
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), c.exit_status);
-  EXPECT_EQ(program.readAllStandardOutput().toStdString(),
-            in_dir(c.stdout_line, dir.path()) + "\n");
+  EXPECT_EQ(program.readAllStandardOutput().toStdString(), in_dir(c.stdout_text, dir.path()));
+  const std::string errors = program.readAllStandardError().toStdString();
+  EXPECT_EQ(errors.substr(0, c.stderr_start.size()), c.stderr_start) << errors;
   EXPECT_EQ(folder_files(dir.path()), expected_files);
 }
 
+const std::string kBig = [] {
+  std::string text;
+  while (text.size() <= 10000) text += "zeile\r\n";
+  return text;
+}();
+
 INSTANTIATE_TEST_SUITE_P(
     BuiltProgram, ProgramBatch,
-    ::testing::Values(ProgramCase{"Converted",
-                                  {{"liste.txt", "a\nb\n"}},
-                                  "{dir}/liste.txt",
-                                  0,
-                                  "Fertig!  2 <CR> ergänzt.",
-                                  {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}}},
-                      ProgramCase{"InputMissing",
-                                  {},
-                                  "{dir}/fehlt.txt",
-                                  1,
-                                  "Die Eingabedatei '{dir}/fehlt.txt' wurde nicht gefunden!",
-                                  {}}),
+    ::testing::Values(
+        ProgramCase{
+            "Converted",
+            {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines}, {"liste.txt", "a\nb\n"}},
+            {"{dir}/liste.txt"},
+            true,
+            0,
+            "Fertig!  2 <CR> ergänzt.\n",
+            "",
+            {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}}},
+        ProgramCase{"InputMissing",
+                    {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines}},
+                    {"{dir}/fehlt.txt"},
+                    true,
+                    1,
+                    "Die Eingabedatei '{dir}/fehlt.txt' wurde nicht gefunden!\n",
+                    "",
+                    {}},
+        // Nobody can answer the big-file question here; without the warning nobody has to.
+        ProgramCase{"BigFileWithoutWarning",
+                    {{"quorvelin.ini", std::string("Warnbigfile=0\r\n") + kBackupLines},
+                     {"gross.txt", kBig}},
+                    {"{dir}/gross.txt"},
+                    true,
+                    0,
+                    "Fertig!  0 <CR> ergänzt.\n",
+                    "",
+                    {{"gross_Out.txt", kBig}, {kBackup, kBig}}},
+        ProgramCase{
+            "FileMakerOptions",
+            {{"quorvelin.ini", std::string("FileMakerCR=1\r\nFileMakerWdh=1\r\n") + kBackupLines},
+             {"export.txt",
+              "a\x0B"
+              "b\x1D"
+              "c\r\n"}},
+            {"{dir}/export.txt"},
+            true,
+            0,
+            "Fertig!  2 <CR> ergänzt.\n",
+            "",
+            {{"export_Out.txt",
+              "a\r\nb\r\n\x1D"
+              "c\r\n"},
+             {kBackup,
+              "a\r\nb\r\n\x1D"
+              "c\r\n"}}},
+        // A byte order mark no longer hides the first key; the capitalised name is found.
+        ProgramCase{"ByteOrderMarkAndCapitalisedName",
+                    {{"Quorvelin.ini",
+                      std::string("\xEF\xBB\xBFInpfad={dir}/liste.txt\r\n") + kBackupLines},
+                     {"liste.txt", "a\nb"}},
+                    {},
+                    true,
+                    0,
+                    "Fertig!  1 <CR> ergänzt.\n",
+                    "",
+                    {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}}},
+        // Without any display a batch call runs offscreen by itself ...
+        ProgramCase{
+            "NoDisplayCommandLine",
+            {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines}, {"liste.txt", "a\nb\n"}},
+            {"{dir}/liste.txt"},
+            false,
+            0,
+            "Fertig!  2 <CR> ergänzt.\n",
+            "",
+            {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}}},
+        ProgramCase{"NoDisplayInpfad",
+                    {{"quorvelin.ini", std::string("Inpfad={dir}/liste.txt\r\n") + kBackupLines},
+                     {"liste.txt", "a\nb\n"}},
+                    {},
+                    false,
+                    0,
+                    "Fertig!  2 <CR> ergänzt.\n",
+                    "",
+                    {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}}},
+        // ... and an interactive start says why it cannot open the window.
+        ProgramCase{"NoDisplayInteractive",
+                    {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines}},
+                    {},
+                    false,
+                    1,
+                    "",
+                    std::string(kNoDisplayMessage) + "\n",
+                    {}},
+        // The settings file from $XDG_CONFIG_HOME/quorvelin when the current directory has none;
+        // its relative paths count from the current directory.
+        ProgramCase{"ConfigurationFolder",
+                    {{"liste.txt", "a\nb\n"}},
+                    {},
+                    false,
+                    0,
+                    "Fertig!  2 <CR> ergänzt.\n",
+                    "",
+                    {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}},
+                    "Inpfad=liste.txt\r\nBackpfad=sicher_%%DAT%%.txt\r\n"
+                    "Date=yyyymmdd\r\nTime=hhnnss\r\n"},
+        ProgramCase{"NoDisplayInpfadMissing",
+                    {{"quorvelin.ini", std::string("Inpfad={dir}/fehlt.txt\r\n") + kBackupLines}},
+                    {},
+                    false,
+                    1,
+                    "",
+                    std::string(kNoDisplayMessage) + "\n",
+                    {}}),
     case_name<ProgramCase>);
 
 #endif
