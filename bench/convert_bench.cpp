@@ -64,6 +64,27 @@ void BM_BareLf80(benchmark::State& state) {
   convert_piece(state, text(kSize, 80, '\n'), o);
 }
 
+// The same text as UTF-16 LE units: twice the bytes for the same lines.
+void BM_BareLf80Utf16(benchmark::State& state) {
+  const std::string bytes = text(kSize / 2, 80, '\n');
+  std::u16string units;
+  units.reserve(bytes.size());
+  for (const char c : bytes) units += Utf16LeUnits::unit(static_cast<unsigned char>(c));
+  ConvertOptions o;
+  o.Zeilenvorschuebe = true;
+  ConvertState conv;
+  DiscardSink sink;
+  std::vector<char> storage(1024 * 1024);
+  OutBuffer out(sink, storage.data(), storage.size());
+  Utf16LePieceConverter converter(conv);
+  for (auto _ : state) {
+    converter.begin(o);
+    converter.feed(units, out);
+    out.flush();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(units.size() * 2));
+}
+
 void BM_FixedRecords(benchmark::State& state) {
   ConvertOptions o;
   o.Zeilenvorschuebe = true;
@@ -105,6 +126,7 @@ void BM_ShortLines(benchmark::State& state) {
 
 BENCHMARK(BM_NoRules);
 BENCHMARK(BM_BareLf80);
+BENCHMARK(BM_BareLf80Utf16);
 BENCHMARK(BM_FixedRecords)->Arg(1)->Arg(16)->Arg(128)->Arg(4096);
 BENCHMARK(BM_FileMaker);
 BENCHMARK(BM_ShortLines)->Arg(13)->Arg(78);

@@ -5,7 +5,9 @@
 //                   [--max-lines M]
 //
 // The last line of its output reads
-//   ergaenzt=<count> lines=<lines written> bytes_in=<input length> seconds=<wall time>
+//   ergaenzt=<count> lines=<lines converted> bytes_in=<input length> encoding=<bytes|utf16le|
+//   utf16be> seconds=<wall time>
+// The encoding is decided from the input's first bytes, as by the window's run.
 // Exit status 0 for a finished run or one cut at the line limit; otherwise the status line of
 // the run goes to stderr and the status is 1 (2 for a wrong command line).
 
@@ -139,8 +141,12 @@ int run(const Arguments& a) {
   std::cout << session.w.Meldung << "\n";
   char seconds_text[32];
   std::snprintf(seconds_text, sizeof seconds_text, "%.3f", seconds.count());
+  const char* encoding = report.encoding == Encoding::Utf16Le   ? "utf16le"
+                         : report.encoding == Encoding::Utf16Be ? "utf16be"
+                                                                : "bytes";
   std::cout << "ergaenzt=" << session.conv.ergaenzt << " lines=" << report.lines
-            << " bytes_in=" << report.input_bytes << " seconds=" << seconds_text << std::endl;
+            << " bytes_in=" << report.input_bytes << " encoding=" << encoding
+            << " seconds=" << seconds_text << std::endl;
   return 0;
 }
 

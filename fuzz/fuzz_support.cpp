@@ -43,23 +43,6 @@ class ScratchDir {
   fs::path path_;
 };
 
-// The bytes a run counts as read: every line's length plus 2.
-std::uint64_t counted_bytes(std::string_view input) {
-  std::uint64_t b = 0;
-  std::size_t i = 0;
-  while (i < input.size()) {
-    std::size_t end = input.find(kCR, i);
-    if (end == std::string_view::npos) end = input.size();
-    b += end - i + 2;
-    i = end;
-    if (i < input.size()) {
-      ++i;
-      if (i < input.size() && input[i] == kLF) ++i;
-    }
-  }
-  return b;
-}
-
 }  // namespace
 
 const fs::path& scratch_dir() {
@@ -102,7 +85,7 @@ void check_same_bytes(std::string_view what, std::string_view actual, std::strin
 }
 
 std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
-                        const RunPacing& pacing) {
+                        const RunPacing& pacing, std::uint64_t max_lines) {
   const fs::path& dir = scratch_dir();
   const std::string in_path = (dir / "in.txt").string();
   const std::string out_path = (dir / "out.txt").string();
@@ -120,39 +103,49 @@ std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
   s.w.Reclen = std::to_string(options.reclen == 0 ? 128 : options.reclen);
   s.w.FileMakerCR = options.FileMakerCR;
   s.w.FileMakerWdh = options.FileMakerWdh;
+  s.w.Kuerzen = max_lines != 0;
+  s.w.GroesseZeilen = std::to_string(max_lines);
   // A value left from an earlier conversion must not leak into the run.
   s.conv.letztes = kCR;
   s.conv.ergaenzt = 99;
 
   RunReport report;
   const RunOutcome outcome = run_conversion(s, host, pacing, RunExtras{backup_path, &report});
+  const testing::NaiveRun expected = testing::naive_run(input, options, max_lines);
+  const std::string counted = count_text(expected.state.ergaenzt) + " <CR> ergänzt";
 
-  ConvertState expected_state;
-  std::uint64_t lines = 0;
-  const std::string expected = testing::naive_run(input, options, expected_state, &lines);
-
-  check(outcome == RunOutcome::Finished, "the run finishes", s.w.Meldung);
-  check_same_bytes("output file", testing::read_file(out_path), expected);
-  check_same_bytes("backup file", testing::read_file(backup_path), expected);
+  if (expected.cut) {
+    check(outcome == RunOutcome::Aborted, "the run is cut at the line limit", s.w.Meldung);
+    check(s.w.Meldung == counted + "; Ausführung wurde abgebrochen!", "message of the cut",
+          s.w.Meldung);
+  } else {
+    check(outcome == RunOutcome::Finished, "the run finishes", s.w.Meldung);
+    check(s.w.Meldung == "Fertig! " + counted + ".", "final message", s.w.Meldung);
+  }
+  const std::string output = testing::read_file(out_path);
+  check_same_bytes("output file", output, expected.output);
+  check_same_bytes("backup file", testing::read_file(backup_path), expected.output);
   check_same_bytes("input file unchanged", testing::read_file(in_path), input);
-  check(s.conv.ergaenzt == expected_state.ergaenzt, "ergaenzt",
-        std::to_string(s.conv.ergaenzt) + " vs " + std::to_string(expected_state.ergaenzt));
-  check(report.lines == lines, "lines written",
-        std::to_string(report.lines) + " vs " + std::to_string(lines));
+  check(!fs::exists(out_path + ".quorvelin-partial") &&
+            !fs::exists(backup_path + ".quorvelin-partial"),
+        "no temporary file stays");
+  check(s.conv.ergaenzt == expected.state.ergaenzt, "ergaenzt",
+        std::to_string(s.conv.ergaenzt) + " vs " + std::to_string(expected.state.ergaenzt));
+  check(report.lines == expected.lines, "lines converted",
+        std::to_string(report.lines) + " vs " + std::to_string(expected.lines));
   check(report.input_bytes == input.size(), "input length");
-  check(s.w.Meldung == "Fertig! " + count_text(expected_state.ergaenzt) + " <CR> ergänzt.",
-        "final message", s.w.Meldung);
+  check(report.encoding == expected.encoding, "encoding");
   check(s.w.Ende_caption == "Ende" && s.w.Start_enabled && !s.run_files && !s.abbruch,
         "idle after the run");
   check(s.w.LaengeInput == length_text(input.size(), s.locale), "LaengeInput", s.w.LaengeInput);
-  if (lines != 0) {
+  if (!input.empty()) {
     check(s.w.ProgressBar1 == 100.0F, "progress at the end", std::to_string(s.w.ProgressBar1));
-    check(s.w.LaengeOutput == length_text(counted_bytes(input) + expected_state.ergaenzt, s.locale),
-          "LaengeOutput", s.w.LaengeOutput);
+    check(s.w.LaengeOutput == length_text(output.size(), s.locale), "LaengeOutput",
+          s.w.LaengeOutput);
   } else {
     check(s.w.ProgressBar1 == 0.0F && s.w.LaengeOutput.empty(), "empty input shows no progress");
   }
-  return lines;
+  return expected.lines;
 }
 
 }  // namespace quorvelin::fuzzing

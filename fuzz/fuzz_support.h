@@ -27,10 +27,11 @@ inline void check(bool condition, std::string_view what, std::string_view detail
 // Compares two byte strings; on a difference reports the first differing offset and stops.
 void check_same_bytes(std::string_view what, std::string_view actual, std::string_view expected);
 
-// Converts input with a whole run on real files (the scratch folder) and checks output, backup,
-// count, lines, lengths, progress and the window state against the character-by-character
-// rules. Returns the number of lines written.
+// Converts the bytes of an input file with a whole run on real files (the scratch folder), with
+// Kuerzen checked when max_lines is not 0, and checks output, backup, count, lines, lengths,
+// progress and the window state against the character-by-character rules. Returns the number
+// of lines converted.
 std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
-                        const RunPacing& pacing);
+                        const RunPacing& pacing, std::uint64_t max_lines = 0);
 
 }  // namespace quorvelin::fuzzing

@@ -9,15 +9,6 @@ namespace quorvelin {
 
 namespace {
 
-const char* find_or_end(const char* p, const char* end, char c) {
-  const void* hit = std::memchr(p, c, static_cast<std::size_t>(end - p));
-  return hit != nullptr ? static_cast<const char*>(hit) : end;
-}
-
-int byte_value(char c) {
-  return static_cast<unsigned char>(c);
-}
-
 class StringSink final : public ByteSink {
  public:
   explicit StringSink(std::string& target) : target_(target) {}
@@ -25,6 +16,46 @@ class StringSink final : public ByteSink {
 
  private:
   std::string& target_;
+};
+
+// Writing units of the text's encoding into the byte buffer.
+template <class Text>
+struct Emit {
+  using Unit = typename Text::Unit;
+  static constexpr Unit kCr = Text::unit(13);
+  static constexpr Unit kLf = Text::unit(10);
+  static constexpr Unit kVt = Text::unit(11);
+  static constexpr Unit kGs = Text::unit(29);
+
+  static void units(OutBuffer& out, const Unit* p, std::size_t n) {
+    if constexpr (sizeof(Unit) == 1) {
+      out.put(p, n);
+    } else {
+      out.put(reinterpret_cast<const char*>(p), n * sizeof(Unit));
+    }
+  }
+  static void unit(OutBuffer& out, Unit u) {
+    if constexpr (sizeof(Unit) == 1) {
+      out.put(u);
+    } else {
+      out.put(reinterpret_cast<const char*>(&u), sizeof u);
+    }
+  }
+  static void crlf(OutBuffer& out) {
+    if constexpr (sizeof(Unit) == 1) {
+      out.put_crlf();
+    } else {
+      out.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
+    }
+  }
+  // The units followed by CR LF.
+  static void line(OutBuffer& out, const Unit* p, std::size_t n) {
+    if constexpr (sizeof(Unit) == 1) {
+      out.put_line(p, n);
+    } else {
+      out.put_line(reinterpret_cast<const char*>(p), n * sizeof(Unit), Text::kCrLfBytes);
+    }
+  }
 };
 
 }  // namespace
@@ -47,129 +78,248 @@ void OutBuffer::put_slow(const char* p, std::size_t n) {
 }
 
 // Only the missing-CR rule on: every line up to an LF is copied with its CR LF in one step.
-void PieceConverter::feed_missing_cr(std::string_view bytes, OutBuffer& out) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
+template <class Text>
+void BasicPieceConverter<Text>::feed_missing_cr(View units, OutBuffer& out) {
+  using E = Emit<Text>;
+  const Unit* p = units.data();
+  const Unit* const end = p + units.size();
   int letztes = state_.letztes;
   std::uint64_t inserted = 0;
   for (;;) {
-    const char* lf = find_or_end(p, end, kLF);
+    const Unit* lf = Text::find(p, end, E::kLf);
     if (lf == end) {
       if (p != end) {
-        out.put(p, static_cast<std::size_t>(end - p));
-        letztes = byte_value(end[-1]);
+        E::units(out, p, static_cast<std::size_t>(end - p));
+        letztes = Text::value(end[-1]);
       }
       break;
     }
     const auto run = static_cast<std::size_t>(lf - p);
-    if (run != 0) letztes = byte_value(lf[-1]);
+    if (run != 0) letztes = Text::value(lf[-1]);
     if (letztes != kCR) {
-      out.put_line(p, run);
+      E::line(out, p, run);
       ++inserted;
     } else {
-      out.put(p, run + 1);
+      E::units(out, p, run + 1);
     }
     letztes = kLF;
     p = lf + 1;
   }
   state_.letztes = letztes;
   state_.ergaenzt += inserted;
-  position_ += bytes.size();
+  position_ += units.size();
 }
 
-// Copies the bytes between events in blocks and applies the rules at the events only: the next
-// LF, VT and GS (for the rules that are on) and the next record boundary. The next occurrence
-// of each character is searched once and kept until the conversion has passed it.
-void PieceConverter::feed(std::string_view bytes, OutBuffer& out) {
-  if (bytes.empty()) return;
+// Copies the units between events in blocks and applies the rules at the events only: the next
+// LF, VT and GS (for the rules that are on; with a limit every LF) and the next record boundary.
+// The next occurrence of each unit is searched once and kept until the conversion has passed it.
+template <class Text>
+template <bool kLimited>
+bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimit* limit) {
+  using E = Emit<Text>;
   const ConvertOptions& o = options_;
-  if (o.Zeilenvorschuebe && o.reclen == 0 && !o.FileMakerCR && !o.FileMakerWdh) {
-    feed_missing_cr(bytes, out);
-    return;
-  }
-
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
+  const Unit* p = units.data();
+  const Unit* const end = p + units.size();
   const std::uint64_t reclen = o.reclen;
-  const char* next_lf = o.Zeilenvorschuebe ? find_or_end(p, end, kLF) : end;
-  const char* next_vt = o.FileMakerCR ? find_or_end(p, end, kVT) : end;
-  const char* next_gs = o.FileMakerWdh ? find_or_end(p, end, kGS) : end;
+  const Unit* next_lf = o.Zeilenvorschuebe || kLimited ? Text::find(p, end, E::kLf) : end;
+  const Unit* next_vt = o.FileMakerCR ? Text::find(p, end, E::kVt) : end;
+  const Unit* next_gs = o.FileMakerWdh ? Text::find(p, end, E::kGs) : end;
   int letztes = state_.letztes;
   std::uint64_t pos = position_;  // characters of the piece before p
+  bool pending_high = pending_high_;
   std::uint64_t inserted = 0;
   // A break goes before every index k > 0 that is a multiple of reclen; this is the next one.
   constexpr std::uint64_t kNever = ~std::uint64_t{0};
   std::uint64_t boundary = kNever;
   if (reclen != 0) boundary = pos == 0 ? reclen : (pos + reclen - 1) / reclen * reclen;
 
+  // With a limit: the output holds every LF it may, so nothing more may be written.
+  const auto full = [limit] {
+    if constexpr (kLimited) {
+      return limit->lfs_left == 0;
+    } else {
+      (void)limit;
+      return false;
+    }
+  };
+  const auto wrote_lf = [limit] {
+    if constexpr (kLimited) {
+      --limit->lfs_left;
+    } else {
+      (void)limit;
+    }
+  };
+
+  bool complete = true;
   for (;;) {
-    const char* event = std::min({next_lf, next_vt, next_gs});
-    if (boundary - pos < static_cast<std::uint64_t>(event - p)) event = p + (boundary - pos);
+    const Unit* event = std::min({next_lf, next_vt, next_gs});
+    if constexpr (Text::kSurrogates) {
+      if (reclen != 0) {
+        // Characters are counted one unit at a time: the low half of a pair begins none.
+        const Unit* q = p;
+        while (q != event) {
+          const Unit u = *q;
+          if (pending_high && Text::is_low(u)) {
+            pending_high = false;
+          } else {
+            if (pos == boundary) break;
+            ++pos;
+            pending_high = Text::is_high(u);
+          }
+          ++q;
+        }
+        event = q;
+      }
+    } else {
+      if (boundary - pos < static_cast<std::uint64_t>(event - p)) event = p + (boundary - pos);
+    }
     if (event != p) {
+      if (full()) {
+        complete = false;
+        break;
+      }
       const auto run = static_cast<std::size_t>(event - p);
-      out.put(p, run);
-      pos += run;
-      letztes = byte_value(event[-1]);
+      E::units(out, p, run);
+      if (!Text::kSurrogates || reclen == 0) pos += run;
+      letztes = Text::value(event[-1]);
       p = event;
     }
     if (p == end) break;
 
-    const char c = *p;
-    if (c == kLF && o.Zeilenvorschuebe && letztes != kCR) {
-      out.put(kCR);
+    const Unit c = *p;
+    if (c == E::kLf && o.Zeilenvorschuebe && letztes != kCR) {
+      if (full()) {
+        complete = false;
+        break;
+      }
+      E::unit(out, E::kCr);
       ++inserted;
     }
     if (pos == boundary) {
-      out.put_crlf();
+      if (full()) {
+        complete = false;
+        break;
+      }
+      E::crlf(out);
       ++inserted;
+      wrote_lf();
       boundary += reclen;
     }
     bool keep = true;
-    if (c == kVT && o.FileMakerCR) {
+    if (c == E::kVt && o.FileMakerCR) {
       // The VT itself is replaced by the line break.
-      out.put_crlf();
+      if (full()) {
+        complete = false;
+        break;
+      }
+      E::crlf(out);
       ++inserted;
+      wrote_lf();
       keep = false;
     }
-    if (c == kGS && o.FileMakerWdh) {
-      out.put_crlf();
+    if (c == E::kGs && o.FileMakerWdh) {
+      if (full()) {
+        complete = false;
+        break;
+      }
+      E::crlf(out);
       ++inserted;
+      wrote_lf();
     }
-    if (keep) out.put(c);
-    letztes = byte_value(c);
+    if (keep) {
+      if (full()) {
+        complete = false;
+        break;
+      }
+      E::unit(out, c);
+      if (kLimited && c == E::kLf) wrote_lf();
+    }
+    letztes = Text::value(c);
     ++pos;
+    if constexpr (Text::kSurrogates) pending_high = Text::is_high(c);
     ++p;
-    if (next_lf < p) next_lf = find_or_end(p, end, kLF);
-    if (next_vt < p) next_vt = find_or_end(p, end, kVT);
-    if (next_gs < p) next_gs = find_or_end(p, end, kGS);
+    if (next_lf < p) next_lf = Text::find(p, end, E::kLf);
+    if (next_vt < p) next_vt = Text::find(p, end, E::kVt);
+    if (next_gs < p) next_gs = Text::find(p, end, E::kGs);
   }
 
   state_.letztes = letztes;
   state_.ergaenzt += inserted;
   position_ = pos;
+  pending_high_ = pending_high;
+  return complete;
 }
+
+template <class Text>
+void BasicPieceConverter<Text>::feed(View units, OutBuffer& out) {
+  if (units.empty()) return;
+  const ConvertOptions& o = options_;
+  if (o.Zeilenvorschuebe && o.reclen == 0 && !o.FileMakerCR && !o.FileMakerWdh) {
+    feed_missing_cr(units, out);
+    return;
+  }
+  feed_events<false>(units, out, nullptr);
+}
+
+template <class Text>
+bool BasicPieceConverter<Text>::feed(View units, OutBuffer& out, LineLimit& limit) {
+  if (units.empty()) return true;
+  return feed_events<true>(units, out, &limit);
+}
+
+template class BasicPieceConverter<ByteUnits>;
+template class BasicPieceConverter<Utf16LeUnits>;
+template class BasicPieceConverter<Utf16BeUnits>;
 
 ConvertOptions options_from(const Session& session) {
   const WindowState& w = session.w;
   ConvertOptions o;
   o.Zeilenvorschuebe = w.Zeilenvorschuebe;
-  o.reclen = w.FixeLaenge ? record_length(w.Reclen) : 0;
+  o.reclen = w.FixeLaenge ? positive_whole_number(w.Reclen) : 0;
   o.FileMakerCR = w.FileMakerCR;
   o.FileMakerWdh = w.FileMakerWdh;
   return o;
 }
 
-std::string convert(Session& session, std::string_view zeichenkette) {
+namespace {
+
+template <class Text>
+std::string convert_as(Session& session, std::string_view zeichenkette) {
+  using Unit = typename Text::Unit;
   std::string result;
   result.reserve(zeichenkette.size() + zeichenkette.size() / 8);
   StringSink sink(result);
   char storage[4096];
   OutBuffer out(sink, storage, sizeof storage);
-  PieceConverter converter(session.conv);
-  const std::uint64_t before = session.conv.ergaenzt;
+  BasicPieceConverter<Text> converter(session.conv);
   converter.begin(options_from(session));
-  converter.feed(zeichenkette, out);
+  if constexpr (sizeof(Unit) == 1) {
+    converter.feed(zeichenkette, out);
+  } else {
+    std::basic_string<Unit> units(zeichenkette.size() / sizeof(Unit), Unit{});
+    std::memcpy(units.data(), zeichenkette.data(), units.size() * sizeof(Unit));
+    converter.feed(units, out);
+  }
   out.flush();
+  return result;
+}
+
+}  // namespace
+
+std::string convert(Session& session, std::string_view zeichenkette, Encoding encoding) {
+  const std::uint64_t before = session.conv.ergaenzt;
+  std::string result;
+  switch (encoding) {
+    case Encoding::Bytes:
+      result = convert_as<ByteUnits>(session, zeichenkette);
+      break;
+    case Encoding::Utf16Le:
+      result = convert_as<Utf16LeUnits>(session, zeichenkette);
+      break;
+    case Encoding::Utf16Be:
+      result = convert_as<Utf16BeUnits>(session, zeichenkette);
+      break;
+  }
   if (session.conv.ergaenzt != before) session.w.Meldung = working_message(session.conv.ergaenzt);
   return result;
 }

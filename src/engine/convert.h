@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/text_units.h"
+
 namespace quorvelin {
 
 struct Session;
@@ -18,7 +20,7 @@ inline constexpr int kNoChar = -1;
 
 // State the conversion keeps between pieces of text.
 struct ConvertState {
-  int letztes = kNoChar;       // the input character processed last, kNoChar before the first
+  int letztes = kNoChar;  // the value of the input unit processed last, kNoChar before the first
   std::uint64_t ergaenzt = 0;  // line breaks inserted
 };
 
@@ -66,6 +68,18 @@ class OutBuffer {
     put(kCR);
     put(kLF);
   }
+  // The bytes followed by a line end of kEnd bytes.
+  template <std::size_t kEnd>
+  void put_line(const char* p, std::size_t n, const char (&line_end)[kEnd]) {
+    if (n + kEnd <= capacity_ - size_) {
+      std::memcpy(data_ + size_, p, n);
+      std::memcpy(data_ + size_ + n, line_end, kEnd);
+      size_ += n + kEnd;
+    } else {
+      put(p, n);
+      put(line_end, kEnd);
+    }
+  }
   // The bytes followed by CR LF.
   void put_line(const char* p, std::size_t n) {
     if (n + 2 <= capacity_ - size_) {
@@ -89,35 +103,69 @@ class OutBuffer {
   std::size_t size_ = 0;
 };
 
-// Converts one piece of text that may arrive in several parts. Positions for the record length
-// count from the start of the piece; letztes and ergaenzt carry across pieces.
-class PieceConverter {
+// How much output may still come: the number of LFs it may hold. Output that would follow the
+// last of them is not written.
+struct LineLimit {
+  std::uint64_t lfs_left = 0;
+};
+
+// Converts one piece of text that may arrive in several parts, unit by unit of the text's
+// encoding (Text: ByteUnits or a Utf16Units). Positions for the record length count characters
+// from the start of the piece, a surrogate pair as one; letztes and ergaenzt carry across pieces.
+template <class Text>
+class BasicPieceConverter {
  public:
-  explicit PieceConverter(ConvertState& state) : state_(state) {}
+  using Unit = typename Text::Unit;
+  using View = std::basic_string_view<Unit>;
+
+  explicit BasicPieceConverter(ConvertState& state) : state_(state) {}
 
   void begin(const ConvertOptions& options) {
     options_ = options;
     position_ = 0;
+    pending_high_ = false;
   }
-  void feed(std::string_view bytes, OutBuffer& out);
-  // Characters of the current piece consumed so far.
+  void feed(View units, OutBuffer& out);
+  // As feed(), but within the limit: after the LF that uses it up nothing more is written. False
+  // when it stopped because more output would have followed; the rest of the units is dropped.
+  bool feed(View units, OutBuffer& out, LineLimit& limit);
+  // Characters of the current piece consumed so far (code units while the record length is off).
   [[nodiscard]] std::uint64_t position() const { return position_; }
+  // True when the converted text of the current piece ends with an LF, given that the piece is not
+  // empty.
+  [[nodiscard]] bool ends_with_lf() const {
+    return state_.letztes == kLF || (state_.letztes == kVT && options_.FileMakerCR);
+  }
 
  private:
-  void feed_missing_cr(std::string_view bytes, OutBuffer& out);
+  template <bool kLimited>
+  bool feed_events(View units, OutBuffer& out, LineLimit* limit);
+  void feed_missing_cr(View units, OutBuffer& out);
 
   ConvertState& state_;
   ConvertOptions options_;
   std::uint64_t position_ = 0;
+  bool pending_high_ = false;  // the last unit was a high surrogate that began a character
 };
+
+using PieceConverter = BasicPieceConverter<ByteUnits>;
+using Utf16LePieceConverter = BasicPieceConverter<Utf16LeUnits>;
+using Utf16BePieceConverter = BasicPieceConverter<Utf16BeUnits>;
+
+extern template class BasicPieceConverter<ByteUnits>;
+extern template class BasicPieceConverter<Utf16LeUnits>;
+extern template class BasicPieceConverter<Utf16BeUnits>;
 
 // The options as the window state holds them now. An invalid Reclen with FixeLaenge checked
 // turns rule 2 off.
 ConvertOptions options_from(const Session& session);
 
 // Converts a whole piece with the session's current options, counting into its ergaenzt and
-// updating its letztes; when a rule fired, the status line shows the new count.
-std::string convert(Session& session, std::string_view zeichenkette);
+// updating its letztes; when a rule fired, the status line shows the new count. For UTF-16 the
+// piece and the result are the units' bytes in the file's byte order, without a byte order mark;
+// a last odd byte is not part of the piece.
+std::string convert(Session& session, std::string_view zeichenkette,
+                    Encoding encoding = Encoding::Bytes);
 
 // The status line while converting: "Arbeite... " + count + " <CR> ergänzt".
 std::string working_message(std::uint64_t ergaenzt);

@@ -1,7 +1,9 @@
 #include "engine/run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -14,20 +16,6 @@
 #include "platform/file.h"
 
 namespace quorvelin {
-
-std::optional<FileError> RunFiles::close_all() {
-  input.close();
-  auto out_error = output.close();
-  auto backup_error = backup.close();
-  return out_error ? out_error : backup_error;
-}
-
-void RunFiles::remove_created() {
-  if (output_created) (void)platform::remove_file(output.path());
-  if (backup_created) (void)platform::remove_file(backup.path());
-  output_created = false;
-  backup_created = false;
-}
 
 namespace {
 
@@ -78,8 +66,7 @@ RunOutcome fail(Session& session, Host& host, std::unique_ptr<RunFiles> files, s
                 bool running) {
   if (!files) files = std::move(session.run_files);
   if (files) {
-    (void)files->close_all();
-    files->remove_created();
+    files->discard();
   }
   session.abbruch = false;
   session.w.Meldung = std::move(message);
@@ -103,8 +90,11 @@ bool names_non_regular(const std::string& p) {
 
 std::optional<std::string> refusal(const Session& session, const std::string& backup) {
   const WindowState& w = session.w;
-  if (w.FixeLaenge && record_length(w.Reclen) == 0) {
+  if (w.FixeLaenge && positive_whole_number(w.Reclen) == 0) {
     return "Die Datensatzlänge '" + w.Reclen + "' ist keine positive ganze Zahl.";
+  }
+  if (w.Kuerzen && positive_whole_number(w.GroesseZeilen) == 0) {
+    return "Die maximale Zeilenzahl '" + w.GroesseZeilen + "' ist keine positive ganze Zahl.";
   }
   if (platform::same_file(w.PfadOutput, w.PfadInput)) {
     return "Die Ausgabedatei " + in_quotes(w.PfadOutput) + " ist die Eingabedatei.";
@@ -121,12 +111,6 @@ std::optional<std::string> refusal(const Session& session, const std::string& ba
   return std::nullopt;
 }
 
-// Deletes an existing file of that name, then creates it.
-std::optional<FileError> recreate(OutputFile& file, const std::string& path) {
-  if (auto err = platform::remove_file(path)) return err;
-  return file.create(path);
-}
-
 // Sends every block to the output file, then to the backup file. After the first failure it
 // keeps the error and writes nothing more.
 class TwinSink final : public ByteSink {
@@ -136,26 +120,43 @@ class TwinSink final : public ByteSink {
     if (error) return;
     error = files_.output.write(data, size);
     if (!error) error = files_.backup.write(data, size);
+    if (!error) written += size;
   }
   std::optional<FileError> error;
+  std::uint64_t written = 0;  // bytes stored in each file
 
  private:
   RunFiles& files_;
 };
 
-// The loop of a run over the input's lines, from lauf to its end.
+// The loop of a run over the input's lines, from lauf to its end, on the code units of the
+// input's encoding.
+template <class Text>
 class Runner {
  public:
-  Runner(Session& session, Host& host, const RunPacing& pacing, std::uint64_t length)
+  using Unit = typename Text::Unit;
+  static constexpr std::size_t kUnitSize = sizeof(Unit);
+  static constexpr Unit kCrUnit = Text::unit(13);
+  static constexpr Unit kLfUnit = Text::unit(10);
+
+  // head: the first bytes of the input, already read, that belong to the text.
+  Runner(Session& session, Host& host, const RunPacing& pacing, std::uint64_t length,
+         std::string_view head)
       : s_(session),
         host_(host),
         pacing_(pacing),
         length_(length),
-        in_(std::max<std::size_t>(pacing.chunk_size, 1)),
+        chunk_(std::max<std::size_t>(pacing.chunk_size, 1)),
+        // Room for a chunk after the bytes kept from before it.
+        in_((std::max(chunk_, head.size()) + 2 + kUnitSize - 1) / kUnitSize),
         out_storage_(std::max<std::size_t>(pacing.chunk_size, std::size_t{64} * 1024)),
         sink_(*session.run_files),
         out_(sink_, out_storage_.data(), out_storage_.size()),
         converter_(session.conv) {
+    static_assert(kUnitSize == 1 || Text::kSurrogates);
+    // The head goes in front of the first chunk.
+    if (!head.empty()) std::memcpy(in_.data(), head.data(), head.size());
+    kept_ = head.size();
     refresh_options();
     last_tick_ = host_.now();
   }
@@ -170,71 +171,107 @@ class Runner {
   bool refill();
   bool fast_block();
   Step convert_line();
-  Step after_line(std::uint64_t line_length);
+  Step after_line(std::uint64_t line_length, bool at_end);
+  Step cut();
   bool due();
   Step tick(std::uint64_t b);
   void refresh_options();
   void show_progress(std::uint64_t b);
+  [[nodiscard]] std::uint64_t lfs_left() const {
+    return lfs_written_ < max_lines_ ? max_lines_ - lfs_written_ : 0;
+  }
+  void put_crlf() {
+    if constexpr (kUnitSize == 1) {
+      out_.put_crlf();
+    } else {
+      out_.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
+    }
+  }
 
   Session& s_;
   Host& host_;
   const RunPacing& pacing_;
   const std::uint64_t length_;  // L
+  const std::size_t chunk_;     // bytes read at a time
 
-  std::vector<char> in_;
-  std::size_t pos_ = 0;
+  std::vector<Unit> in_;
+  std::size_t pos_ = 0;  // units
   std::size_t end_ = 0;
   bool eof_ = false;
-  bool skip_lf_ = false;  // the last line ended with CR; an LF right after it belongs to it
+  bool skip_lf_ = false;          // the last line ended with CR; an LF right after it belongs to it
+  std::size_t kept_ = 0;          // bytes at the buffer's start that go in front of the next chunk
+  std::optional<char> odd_byte_;  // a last byte that makes no whole unit
 
   std::vector<char> out_storage_;
   TwinSink sink_;
   OutBuffer out_;
-  PieceConverter converter_;
+  BasicPieceConverter<Text> converter_;
 
   ConvertOptions options_;
-  bool cut_ = false;  // Kuerzen
-  double max_lines_ = 0.0;
+  bool limited_ = false;           // Kuerzen checked with a valid maximum
+  std::uint64_t max_lines_ = 0;    // the last valid maximum number of lines
+  std::uint64_t lfs_written_ = 0;  // LFs in the output so far, counted while limited
 
   std::uint64_t lines_ = 0;  // N
   std::uint64_t bytes_ = 0;  // B
   std::uint64_t shown_ergaenzt_ = 0;
   std::int64_t budget_ = 0;
-  std::int64_t slow_bytes_ = 0;  // bytes to convert line by line before trying a block again
+  std::int64_t slow_units_ = 0;  // units to convert line by line before trying a block again
   std::chrono::steady_clock::time_point last_tick_;
   RunOutcome outcome_ = RunOutcome::Finished;
   std::optional<FileError> read_error_;
 };
 
-void Runner::refresh_options() {
+template <class Text>
+void Runner<Text>::refresh_options() {
   const ConvertOptions previous = options_;
   options_ = options_from(s_);
-  // An invalid record length typed during the run keeps the last valid one.
+  // An invalid record length or line limit typed during the run keeps the last valid one.
   if (s_.w.FixeLaenge && options_.reclen == 0) options_.reclen = previous.reclen;
-  cut_ = s_.w.Kuerzen;
-  max_lines_ = numeric_value(s_.w.GroesseZeilen);
+  if (const std::uint64_t m = positive_whole_number(s_.w.GroesseZeilen); m != 0) max_lines_ = m;
+  limited_ = s_.w.Kuerzen && max_lines_ != 0;
 }
 
-bool Runner::refill() {
+// Reads the next chunk. Units are whole: a byte beyond the last whole unit is kept for the next
+// chunk, and at the end of the file it is the odd last byte.
+template <class Text>
+bool Runner<Text>::refill() {
   if (eof_) return false;
-  std::size_t got = 0;
-  if (auto err = s_.run_files->input.read(in_.data(), in_.size(), got)) {
-    read_error_ = std::move(err);
-    eof_ = true;
-    return false;
+  char* bytes = reinterpret_cast<char*>(in_.data());
+  if (kept_ != 0 && end_ != 0) bytes[0] = bytes[end_ * kUnitSize];  // a byte of a unit, carried
+  std::size_t have = kept_;
+  kept_ = 0;
+  // A chunk ends at the same place in the file whatever was kept in front of it.
+  while (have < kUnitSize || have < chunk_) {
+    const std::size_t want = chunk_ > have ? chunk_ - have : 1;
+    std::size_t got = 0;
+    if (auto err = s_.run_files->input.read(bytes + have, want, got)) {
+      read_error_ = std::move(err);
+      eof_ = true;
+      return false;
+    }
+    have += got;
+    if (got == 0) {
+      eof_ = true;
+      if (have % kUnitSize != 0) odd_byte_ = bytes[have - 1];
+      pos_ = 0;
+      end_ = have / kUnitSize;
+      return end_ != 0;
+    }
   }
   pos_ = 0;
-  end_ = got;
-  if (got == 0) eof_ = true;
-  return got != 0;
+  end_ = have / kUnitSize;
+  kept_ = have % kUnitSize;
+  return true;
 }
 
 // Moves past the LF that completes a CR LF line end; true when another line follows.
-bool Runner::at_line_start() {
+template <class Text>
+bool Runner<Text>::at_line_start() {
   if (pos_ == end_ && !refill()) return false;
   if (skip_lf_) {
     skip_lf_ = false;
-    if (in_[pos_] == kLF) {
+    if (in_[pos_] == kLfUnit) {
       ++pos_;
       if (pos_ == end_ && !refill()) return false;
     }
@@ -245,59 +282,63 @@ bool Runner::at_line_start() {
 // Lines ended by CR LF that hold no bare CR or LF come out exactly as they went in. Such a block
 // of whole lines is copied at once, when no rule but the missing CR is on and the line limit
 // lies beyond it.
-bool Runner::fast_block() {
+template <class Text>
+bool Runner<Text>::fast_block() {
   if (options_.reclen != 0 || options_.FileMakerCR || options_.FileMakerWdh) return false;
-  // After a block that did not qualify, its bytes go the slow way before the next attempt, so
-  // that no byte is examined here more than once.
-  if (slow_bytes_ > 0 || budget_ <= 0) return false;
-  const char* a = in_.data() + pos_;
+  // After a block that did not qualify, its units go the slow way before the next attempt, so
+  // that no unit is examined here more than once.
+  if (slow_units_ > 0 || budget_ <= 0) return false;
+  const Unit* a = in_.data() + pos_;
   // The block ends where the window is due for its next look at the run.
-  const std::string_view rest(a, std::min(end_ - pos_, static_cast<std::size_t>(budget_)));
-  slow_bytes_ = static_cast<std::int64_t>(rest.size());
-  const std::size_t last_lf = rest.rfind(kLF);
-  if (last_lf == std::string_view::npos || last_lf < 1 || a[0] == kLF) return false;
+  const std::basic_string_view<Unit> rest(
+      a, std::min(end_ - pos_, static_cast<std::size_t>(budget_) / kUnitSize));
+  slow_units_ = static_cast<std::int64_t>(rest.size());
+  const std::size_t last_lf = rest.rfind(kLfUnit);
+  if (last_lf == std::basic_string_view<Unit>::npos || last_lf < 1 || a[0] == kLfUnit) return false;
   const std::size_t n = last_lf + 1;
   // Every CR must be followed by an LF and every LF preceded by a CR. Counted in rounds of 255
   // with byte-wide counters, so that the compiler can use vector instructions.
-  const auto* u = reinterpret_cast<const unsigned char*>(a);
   unsigned char bad = 0;
   std::uint64_t crs = 0;
   for (std::size_t i = 0; i + 1 < n;) {
     const std::size_t stop = std::min(n - 1, i + 255);
     unsigned char count = 0;
     for (; i < stop; ++i) {
-      const auto is_cr = static_cast<unsigned char>(u[i] == kCR);
-      const auto is_lf = static_cast<unsigned char>(u[i + 1] == kLF);
+      const auto is_cr = static_cast<unsigned char>(a[i] == kCrUnit);
+      const auto is_lf = static_cast<unsigned char>(a[i + 1] == kLfUnit);
       bad = static_cast<unsigned char>(bad | (is_cr ^ is_lf));
       count = static_cast<unsigned char>(count + is_cr);
     }
     crs += count;
   }
   if (bad != 0) return false;
-  if (cut_ && static_cast<double>(lines_ + crs) > max_lines_) return false;
-  slow_bytes_ = 0;
+  if (limited_ && crs > lfs_left()) return false;
+  slow_units_ = 0;
 
-  out_.put(a, n);
+  out_.put(reinterpret_cast<const char*>(a), n * kUnitSize);
   for (std::size_t i = n - 2; i-- > 0;) {
-    if (a[i] != kCR && a[i] != kLF) {
-      s_.conv.letztes = static_cast<unsigned char>(a[i]);
+    if (a[i] != kCrUnit && a[i] != kLfUnit) {
+      s_.conv.letztes = Text::value(a[i]);
       break;
     }
   }
   pos_ += n;
   lines_ += crs;
-  bytes_ += n;
-  budget_ -= static_cast<std::int64_t>(n);
+  if (limited_) lfs_written_ += crs;
+  bytes_ += n * kUnitSize;
+  budget_ -= static_cast<std::int64_t>(n * kUnitSize);
   return true;
 }
 
-bool Runner::due() {
+template <class Text>
+bool Runner<Text>::due() {
   if (budget_ > 0) return false;
   budget_ = static_cast<std::int64_t>(pacing_.bytes_between_checks);
   return host_.now() - last_tick_ >= pacing_.interval;
 }
 
-void Runner::show_progress(std::uint64_t b) {
+template <class Text>
+void Runner<Text>::show_progress(std::uint64_t b) {
   WindowState& w = s_.w;
   const std::uint64_t ergaenzt = s_.conv.ergaenzt;
   if (ergaenzt != shown_ergaenzt_) {
@@ -307,17 +348,19 @@ void Runner::show_progress(std::uint64_t b) {
   }
   double p = length_ == 0 ? 100.0 : static_cast<double>(b) * (100.0 / static_cast<double>(length_));
   w.ProgressBar1 = static_cast<float>(std::min(p, 100.0));
-  w.LaengeOutput = length_text(b + ergaenzt, s_.locale);
+  w.LaengeOutput = length_text(sink_.written, s_.locale);
 }
 
-// Shows the progress, lets the window handle its events and reacts to what they did.
-Runner::Step Runner::tick(std::uint64_t b) {
-  show_progress(b);
+// Hands the output to the files, shows the progress, lets the window handle its events and
+// reacts to what they did.
+template <class Text>
+typename Runner<Text>::Step Runner<Text>::tick(std::uint64_t b) {
   out_.flush();
   if (sink_.error) {
     outcome_ = fail(s_, host_, nullptr, write_failure(*sink_.error), true);
     return Step::Stop;
   }
+  show_progress(b);
   host_.yield();
   last_tick_ = host_.now();
   if (!s_.run_files) {
@@ -333,47 +376,78 @@ Runner::Step Runner::tick(std::uint64_t b) {
   return Step::Go;
 }
 
-Runner::Step Runner::convert_line() {
+// The output holds as many lines as it may and more would follow: the run ends there through
+// the abort handling.
+template <class Text>
+typename Runner<Text>::Step Runner<Text>::cut() {
+  s_.abbruch = true;
+  bytes_ = length_;
+  return tick(bytes_);
+}
+
+template <class Text>
+typename Runner<Text>::Step Runner<Text>::convert_line() {
   converter_.begin(options_);
-  std::uint64_t line_length = 0;
+  std::uint64_t line_length = 0;  // units
+  bool at_end = false;
   for (;;) {
-    const char* start = in_.data() + pos_;
-    const auto available = end_ - pos_;
-    const void* cr = std::memchr(start, kCR, available);
-    const std::size_t take =
-        cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - start) : available;
-    converter_.feed({start, take}, out_);
+    const Unit* start = in_.data() + pos_;
+    const Unit* const stop = in_.data() + end_;
+    const Unit* cr = Text::find(start, stop, kCrUnit);
+    const auto take = static_cast<std::size_t>(cr - start);
+    if (limited_) {
+      LineLimit limit{lfs_left()};
+      const bool complete = converter_.feed({start, take}, out_, limit);
+      lfs_written_ = max_lines_ - limit.lfs_left;
+      if (!complete) return cut();
+    } else {
+      converter_.feed({start, take}, out_);
+    }
     line_length += take;
     pos_ += take;
-    if (cr != nullptr) {
+    if (cr != stop) {
       ++pos_;
       skip_lf_ = true;
       break;
     }
-    budget_ -= static_cast<std::int64_t>(take);
-    if (!refill()) break;  // the end of the file ends the line
+    budget_ -= static_cast<std::int64_t>(take * kUnitSize);
+    if (!refill()) {
+      at_end = true;  // the end of the file ends the line
+      break;
+    }
     // A long line: the window stays responsive inside it as well.
-    if (due() && tick(bytes_ + line_length) == Step::Stop) return Step::Stop;
+    if (due() && tick(bytes_ + line_length * kUnitSize) == Step::Stop) return Step::Stop;
   }
-  return after_line(line_length);
+  return after_line(line_length, at_end);
 }
 
-Runner::Step Runner::after_line(std::uint64_t line_length) {
-  out_.put_crlf();
-  ++lines_;
-  bytes_ += line_length + 2;
-  slow_bytes_ -= static_cast<std::int64_t>(line_length) + 1;
-  budget_ -= static_cast<std::int64_t>(line_length) + kLineCost;
-  if (cut_ && static_cast<double>(lines_) > max_lines_) {
-    s_.abbruch = true;
-    bytes_ = length_;
-    return tick(bytes_);
+template <class Text>
+typename Runner<Text>::Step Runner<Text>::after_line(std::uint64_t line_length, bool at_end) {
+  // The last line of the input, ended by the end of the file, gets no line end of its own when
+  // its converted text already ends with an LF.
+  if (!(at_end && line_length != 0 && converter_.ends_with_lf())) {
+    if (limited_) {
+      if (lfs_left() == 0) return cut();
+      ++lfs_written_;
+    }
+    put_crlf();
   }
+  ++lines_;
+  bytes_ += (line_length + 2) * kUnitSize;
+  slow_units_ -= static_cast<std::int64_t>(line_length) + 1;
+  budget_ -= static_cast<std::int64_t>(line_length * kUnitSize) + kLineCost;
   if (due()) return tick(bytes_);
   return Step::Go;
 }
 
-RunOutcome Runner::run() {
+template <class Text>
+RunOutcome Runner<Text>::run() {
+  if constexpr (kUnitSize != 1) {
+    // The byte order mark, once at the start of both files.
+    const Unit bom = Text::unit(0xFEFF);
+    out_.put(reinterpret_cast<const char*>(&bom), sizeof bom);
+    bytes_ = kBomSize;
+  }
   while (at_line_start()) {
     if (fast_block()) {
       if (due() && tick(bytes_) == Step::Stop) return outcome_;
@@ -383,12 +457,23 @@ RunOutcome Runner::run() {
     if (read_error_) break;
   }
   if (read_error_) return fail(s_, host_, nullptr, read_failure(*read_error_), true);
+  if (odd_byte_) {
+    // A last byte that makes no whole unit goes out unchanged, as the last byte.
+    if (limited_ && lfs_left() == 0) {
+      cut();
+      return outcome_;
+    }
+    {
+      out_.put(*odd_byte_);
+      bytes_ += 1;
+    }
+  }
   // After the last line the window sees the final figures and may still cancel; the tick also
-  // hands the last bytes to the files. Without any line nothing was written.
-  if (lines_ != 0 && tick(bytes_) == Step::Stop) return outcome_;
+  // hands the last bytes to the files. With nothing read nothing was written.
+  if (bytes_ != 0 && tick(bytes_) == Step::Stop) return outcome_;
 
   auto files = std::move(s_.run_files);
-  if (auto err = files->close_all()) {
+  if (auto err = files->keep()) {
     return fail(s_, host_, std::move(files), write_failure(*err), true);
   }
   fertig(s_, host_);
@@ -397,18 +482,26 @@ RunOutcome Runner::run() {
   return RunOutcome::Finished;
 }
 
+template <class Text>
+RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, std::uint64_t length,
+                     std::string_view head, std::uint64_t& lines) {
+  Runner<Text> runner(session, host, pacing, length, head);
+  const RunOutcome outcome = runner.run();
+  lines = runner.lines();
+  return outcome;
+}
+
 }  // namespace
 
 RunOutcome abort_handling(Session& session, Host& host) {
   if (!session.run_files) return RunOutcome::Aborted;
   auto files = std::move(session.run_files);
-  const auto close_error = files->close_all();
   WindowState& w = session.w;
   if (!w.Kuerzen) {
-    files->remove_created();
-  } else if (close_error) {
+    files->discard();
+  } else if (auto err = files->keep()) {
     // Kept files must be complete up to the point of the cancel.
-    return fail(session, host, std::move(files), write_failure(*close_error), true);
+    return fail(session, host, std::move(files), write_failure(*err), true);
   }
   w.Meldung = count_text(session.conv.ergaenzt) + " <CR> ergänzt";
   w.Meldung += "; Ausführung wurde abgebrochen!";
@@ -428,7 +521,10 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   }
   w.Meldung = "Eingabedatei: " + in_quotes(w.PfadInput);
   host.paint_status();
-  if (w.PfadOutput.empty()) w.PfadOutput = default_output_name(w.PfadInput);
+  if (w.PfadOutput.empty()) {
+    w.PfadOutput = default_output_name(w.PfadInput);
+    w.PfadOutput_derived = true;
+  }
 
   auto files = std::make_unique<RunFiles>();
   if (auto err = files->input.open(w.PfadInput)) {
@@ -441,30 +537,53 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
     backup = make_backup_name(session.settings, w.PfadOutput, date_time, time_time, session.locale);
   }
   if (auto message = refusal(session, backup)) return refuse(session, host, std::move(*message));
-
-  if (auto err = recreate(files->output, w.PfadOutput)) {
+  if (auto err = files->output.prepare(w.PfadOutput)) {
     return fail(session, host, std::move(files), write_failure(*err), false);
   }
-  files->output_created = true;
-  if (auto err = recreate(files->backup, backup)) {
+  if (auto err = files->backup.prepare(backup)) {
     return fail(session, host, std::move(files), write_failure(*err), false);
   }
-  files->backup_created = true;
+  // A left-over temporary file is removed before the run writes; it must not be the input.
+  if (platform::same_file(files->output.temporary(), w.PfadInput) ||
+      platform::same_file(files->backup.temporary(), w.PfadInput)) {
+    return refuse(session, host,
+                  "Die Eingabedatei " + in_quotes(w.PfadInput) +
+                      " ist eine unfertige Ausgabe- oder Sicherungsdatei.");
+  }
 
   std::uint64_t length = 0;
   if (auto err = files->input.size(length)) {
     return fail(session, host, std::move(files), read_failure(*err), false);
   }
   w.LaengeInput = length_text(length, session.locale);
+  // The first bytes decide the encoding; those of a byte order mark are not part of the text.
+  char head_bytes[kBomSize];
+  std::size_t head_size = 0;
+  if (auto err = files->input.read(head_bytes, sizeof head_bytes, head_size)) {
+    return fail(session, host, std::move(files), read_failure(*err), false);
+  }
+  std::string_view head(head_bytes, head_size);
+  const Encoding encoding = encoding_of(head);
+  if (encoding != Encoding::Bytes) head = {};
 
+  // Asked before any file is deleted, created or opened for writing.
   if (w.Warnbigfile && length > kBigFile &&
-      (!w.Kuerzen || numeric_value(w.GroesseZeilen) < kBigFileLineLimit)) {
+      (!w.Kuerzen ||
+       static_cast<double>(positive_whole_number(w.GroesseZeilen)) < kBigFileLineLimit)) {
     const bool yes = host.confirm_big_file();
     if (!yes || session.ending) {
-      // The files just created stay, empty.
-      (void)files->close_all();
+      files->discard();
       return session.ending ? RunOutcome::Ended : RunOutcome::Declined;
     }
+  }
+
+  // Both files are written under temporary names and take their final names when the run ends
+  // with its files kept.
+  if (auto err = files->output.create()) {
+    return fail(session, host, std::move(files), write_failure(*err), false);
+  }
+  if (auto err = files->backup.create()) {
+    return fail(session, host, std::move(files), write_failure(*err), false);
   }
 
   session.conv.ergaenzt = 0;
@@ -474,11 +593,20 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   host.paint_status();
   lauf(session, host);
   session.run_files = std::move(files);
-  Runner runner(session, host, pacing, length);
-  const RunOutcome outcome = runner.run();
-  if (extras.report != nullptr) {
-    *extras.report = RunReport{runner.lines(), length, backup};
+  std::uint64_t lines = 0;
+  RunOutcome outcome = RunOutcome::Finished;
+  switch (encoding) {
+    case Encoding::Bytes:
+      outcome = run_lines<ByteUnits>(session, host, pacing, length, head, lines);
+      break;
+    case Encoding::Utf16Le:
+      outcome = run_lines<Utf16LeUnits>(session, host, pacing, length, head, lines);
+      break;
+    case Encoding::Utf16Be:
+      outcome = run_lines<Utf16BeUnits>(session, host, pacing, length, head, lines);
+      break;
   }
+  if (extras.report != nullptr) *extras.report = RunReport{lines, length, backup, encoding};
   return outcome;
 }
 

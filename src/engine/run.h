@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/text_units.h"
+
 namespace quorvelin {
 
 struct Session;
@@ -31,9 +33,10 @@ struct RunPacing {
 
 // What a run did, for callers that report it.
 struct RunReport {
-  std::uint64_t lines = 0;        // lines written (N)
+  std::uint64_t lines = 0;        // lines read and converted (N)
   std::uint64_t input_bytes = 0;  // the input's length (L)
   std::string backup_path;        // the backup file's name
+  Encoding encoding = Encoding::Bytes;
 };
 
 // Where a run may differ from the window's: a fixed backup name instead of the one built from

@@ -10,8 +10,8 @@ Session::~Session() = default;
 
 void end_program(Session& session, Host& host) {
   if (session.run_files) {
-    // What was written so far stays in the files.
-    (void)session.run_files->close_all();
+    // What was written so far takes the files' places.
+    (void)session.run_files->keep();
     session.run_files.reset();
   }
   session.ending = true;

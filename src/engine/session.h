@@ -15,9 +15,12 @@ class RunFiles;
 // The bytes the last preview showed, kept so the converted view can follow later option changes
 // without reading the input again.
 struct PreviewSample {
+  // The text converted: the bytes, or for UTF-16 its whole units without the byte order mark.
   std::string bytes;
-  bool cut = false;   // the bytes are the start of a longer file
-  bool kept = false;  // a preview has shown a sample
+  Encoding encoding = Encoding::Bytes;
+  bool cut = false;       // the bytes are the start of a longer file
+  bool odd_byte = false;  // UTF-16: the file ends in a byte that makes no whole unit
+  bool kept = false;      // a preview has shown a sample
 };
 
 // Everything the program keeps for its whole life: the window state, the settings record, the

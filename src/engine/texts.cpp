@@ -56,7 +56,7 @@ double numeric_value(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::uint64_t record_length(std::string_view text) {
+std::uint64_t positive_whole_number(std::string_view text) {
   const double v = numeric_value(text);
   // Lengths beyond 2^62 cannot occur within a line of any real file; they stay whole numbers.
   constexpr double kLargest = 4611686018427387904.0;

@@ -19,7 +19,8 @@ std::string length_text(std::uint64_t n, const LocaleTexts& locale);
 // skipped, a full stop as the decimal point; 0 when the text starts with no number.
 double numeric_value(std::string_view text);
 
-// The record length of a Reclen text: its value when that is a positive whole number, else 0.
-std::uint64_t record_length(std::string_view text);
+// The value of a field's text (a record length, a maximum number of lines) when that is a
+// positive whole number, else 0.
+std::uint64_t positive_whole_number(std::string_view text);
 
 }  // namespace quorvelin

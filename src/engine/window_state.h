@@ -12,6 +12,8 @@ struct WindowState {
   // Labels.
   std::string PfadInput;
   std::string PfadOutput;
+  // PfadOutput holds the name a run derived from PfadInput, not one the user chose.
+  bool PfadOutput_derived = false;
   std::string Infilename;
   std::string Outfilename;
   std::string LaengeInput;

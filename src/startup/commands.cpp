@@ -51,6 +51,11 @@ void on_ende_click(Session& session, Host& host) {
 bool on_input_chosen(Session& session, Host& host, std::string path) {
   if (path.empty()) return false;
   session.w.PfadInput = std::move(path);
+  // A derived output name belongs to the input it was derived from; a chosen one stays.
+  if (session.w.PfadOutput_derived) {
+    session.w.PfadOutput.clear();
+    session.w.PfadOutput_derived = false;
+  }
   const PreviewResult preview = vorschau(session, host);
   if (!preview.ok()) return false;
   session.w.Meldung = "Ausgabedatei wählen oder Konvertierung starten...";
@@ -75,7 +80,9 @@ void on_files_dropped(Session& session, Host& host, const std::vector<std::strin
 }
 
 void on_output_chosen(Session& session, std::string path) {
-  if (!path.empty()) session.w.PfadOutput = std::move(path);
+  if (path.empty()) return;
+  session.w.PfadOutput = std::move(path);
+  session.w.PfadOutput_derived = false;
 }
 
 std::string output_dialog_preset(const Session& session) {

@@ -36,8 +36,9 @@ void on_timer_tick(Session& session, Host& host);
 void on_ende_click(Session& session, Host& host);
 
 // The Open dialog gave a file name. An empty name changes nothing. Otherwise the name becomes
-// PfadInput and is previewed; when the preview could show it, Start is enabled. Returns
-// whether the input could be previewed.
+// PfadInput and is previewed; when the preview could show it, Start is enabled. An output name
+// that a run derived from the previous input is cleared. Returns whether the input could be
+// previewed.
 bool on_input_chosen(Session& session, Host& host, std::string path);
 
 // The status line when a drop holds anything but one file.

@@ -79,6 +79,60 @@ std::string display_text(std::string_view bytes, TextEncoding encoding, bool cut
   return out;
 }
 
+std::u16string utf16_units(std::string_view bytes, Encoding encoding) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  const bool little = encoding == Encoding::Utf16Le;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto lo = static_cast<unsigned char>(bytes[2 * i + (little ? 0 : 1)]);
+    const auto hi = static_cast<unsigned char>(bytes[2 * i + (little ? 1 : 0)]);
+    units[i] = static_cast<char16_t>(lo | (hi << 8));
+  }
+  return units;
+}
+
+std::string utf16_text(std::u16string_view units, bool markers) {
+  std::string out;
+  out.reserve(units.size() + units.size() / 2);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (markers) {
+      const char* marker = nullptr;
+      switch (u) {
+        case kCR:
+          marker = "<cr> ";
+          break;
+        case kLF:
+          marker = "<lf> ";
+          break;
+        case kVT:
+          marker = "<FMP cr> ";
+          break;
+        case kGS:
+          marker = "<FMP sep> ";
+          break;
+        default:
+          break;
+      }
+      if (marker != nullptr) {
+        out += marker;
+        continue;
+      }
+    }
+    const bool high = u >= 0xD800 && u <= 0xDBFF;
+    const bool low = u >= 0xDC00 && u <= 0xDFFF;
+    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      append_utf8(out,
+                  0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
+      ++i;
+    } else if (high || low) {
+      out += kReplacement;
+    } else {
+      append_utf8(out, u);
+    }
+  }
+  return out;
+}
+
 }  // namespace detail
 
 namespace {
@@ -100,9 +154,14 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
 
 void show_converted_sample(Session& session) {
   const PreviewSample& sample = session.preview;
-  const std::string converted = convert(session, sample.bytes);
-  const detail::TextEncoding encoding = detail::sample_encoding(sample.bytes, sample.cut);
-  session.w.Outputtext = detail::display_text(converted, encoding, sample.cut);
+  const std::string converted = convert(session, sample.bytes, sample.encoding);
+  if (sample.encoding == Encoding::Bytes) {
+    const detail::TextEncoding encoding = detail::sample_encoding(sample.bytes, sample.cut);
+    session.w.Outputtext = detail::display_text(converted, encoding, sample.cut);
+    return;
+  }
+  session.w.Outputtext = detail::utf16_text(detail::utf16_units(converted, sample.encoding), false);
+  if (sample.odd_byte) session.w.Outputtext += detail::kReplacement;
 }
 
 std::string input_not_found_message(std::string_view path) {
@@ -144,21 +203,46 @@ PreviewResult vorschau(Session& session, Host& host) {
   w.LaengeInput = length_text(length, session.locale);
 
   const bool cut = got < length;
-  const detail::TextEncoding encoding = detail::sample_encoding(sample, cut);
-  w.Inputtext = detail::display_text(detail::raw_view(sample), encoding, cut);
+  PreviewSample& kept = session.preview;
+  kept.encoding = encoding_of(sample);
+  kept.cut = cut;
+  kept.odd_byte = false;
+  kept.kept = true;
+  std::size_t crs = 0;
+  std::size_t lfs = 0;
+  if (kept.encoding == Encoding::Bytes) {
+    const detail::TextEncoding text_encoding = detail::sample_encoding(sample, cut);
+    w.Inputtext = detail::display_text(detail::raw_view(sample), text_encoding, cut);
+    kept.bytes.assign(sample);
+    crs = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), kCR));
+    lfs = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), kLF));
+  } else {
+    w.Infilename += kept.encoding == Encoding::Utf16Le ? " (UTF-16 LE)" : " (UTF-16 BE)";
+    std::string_view text = sample.substr(kBomSize);
+    // A byte that makes no whole unit: cut off by the sample, or the odd last byte of the file.
+    const bool odd = text.size() % 2 != 0;
+    text.remove_suffix(odd ? 1 : 0);
+    std::u16string units = detail::utf16_units(text, kept.encoding);
+    // The first half of a pair whose second half lies beyond the sample is left out.
+    if (cut && !units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
+      units.pop_back();
+      text.remove_suffix(2);
+    }
+    kept.odd_byte = odd && !cut;
+    w.Inputtext = detail::utf16_text(units, true);
+    if (kept.odd_byte) w.Inputtext += detail::kReplacement;
+    kept.bytes.assign(text);
+    crs = static_cast<std::size_t>(std::count(units.begin(), units.end(), u'\r'));
+    lfs = static_cast<std::size_t>(std::count(units.begin(), units.end(), u'\n'));
+  }
 
   // Each preview converts from a clean state, whatever was previewed or run before.
-  session.preview.bytes.assign(sample);
-  session.preview.cut = cut;
-  session.preview.kept = true;
   session.conv.ergaenzt = 0;
   session.conv.letztes = kNoChar;
   show_converted_sample(session);
   if (session.conv.ergaenzt > 0) host.paint_status();
 
   // Detection only ever switches options on.
-  const auto crs = std::count(sample.begin(), sample.end(), kCR);
-  const auto lfs = std::count(sample.begin(), sample.end(), kLF);
   if (crs == 0 && lfs > 0) w.Zeilenvorschuebe = true;
   if (crs == 0 && lfs == 0) {
     if (!w.FixeLaenge) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/text_units.h"
 #include "files/file_error.h"
 
 namespace quorvelin {
@@ -56,6 +57,13 @@ TextEncoding sample_encoding(std::string_view bytes, bool cut);
 // The bytes as UTF-8 text for display. In UTF-8, a byte that starts no valid sequence shows as
 // U+FFFD; with cut set, a sequence broken off at the end is left out.
 std::string display_text(std::string_view bytes, TextEncoding encoding, bool cut);
+
+// The 16-bit units of UTF-16 bytes in the encoding's byte order; a last odd byte is ignored.
+std::u16string utf16_units(std::string_view bytes, Encoding encoding);
+
+// UTF-16 units as UTF-8 text for display: a pair is one character, a lone half shows as U+FFFD.
+// With markers, CR, LF, VT and GS are spelled out as in raw_view.
+std::string utf16_text(std::u16string_view units, bool markers);
 
 }  // namespace detail
 

@@ -13,6 +13,9 @@ namespace quorvelin {
 namespace {
 
 using testing::naive_convert;
+using testing::naive_convert_units;
+using testing::NaiveOutput;
+using testing::Units;
 
 class StringSink final : public ByteSink {
  public:
@@ -108,6 +111,144 @@ TEST(Convert, RandomPiecesMatchTheCharacterByCharacterRules) {
     ASSERT_EQ(stream(piece, o, state, chunk, 1 + rng() % 8), expected) << "round " << round;
     ASSERT_EQ(state.ergaenzt, expected_state.ergaenzt);
     ASSERT_EQ(state.letztes, expected_state.letztes);
+  }
+}
+
+// The bytes of logical UTF-16 units in a byte order, without a byte order mark.
+std::string utf16_bytes(const Units& units, Encoding encoding) {
+  std::string bytes = testing::utf16_file(std::u16string(units.begin(), units.end()), encoding);
+  return bytes.substr(kBomSize);
+}
+
+// Feeds logical UTF-16 units in parts of `chunk` units, in the byte order of Text; with a limit,
+// stops at the first feed that reports the cut. Returns the output bytes.
+template <class Text>
+std::string stream_utf16(const Units& piece, const ConvertOptions& options, ConvertState& state,
+                         std::size_t chunk, std::size_t capacity, LineLimit* limit = nullptr,
+                         bool* complete = nullptr) {
+  std::u16string units;
+  for (const std::uint16_t v : piece) units += Text::unit(v);
+  StringSink sink;
+  std::vector<char> storage(capacity);
+  OutBuffer out(sink, storage.data(), storage.size());
+  BasicPieceConverter<Text> converter(state);
+  converter.begin(options);
+  bool ok = true;
+  for (std::size_t i = 0; i < units.size() && ok; i += chunk) {
+    const std::u16string_view part = std::u16string_view(units).substr(i, chunk);
+    if (limit != nullptr) {
+      ok = converter.feed(part, out, *limit);
+    } else {
+      converter.feed(part, out);
+    }
+  }
+  out.flush();
+  if (complete != nullptr) *complete = ok;
+  return sink.bytes;
+}
+
+Units units_of(std::u16string_view text) {
+  return Units(text.begin(), text.end());
+}
+
+TEST(Convert, Utf16InBothByteOrdersAtEveryChunking) {
+  const struct {
+    const char* name;
+    std::u16string input;
+    ConvertOptions options;
+    std::u16string expected;
+    std::uint64_t inserted;
+  } table[] = {
+      {"bare LF gets CR", u"a\nb", opts(true), u"a\r\nb", 1},
+      {"CR LF stays", u"a\r\nb", opts(true), u"a\r\nb", 0},
+      {"units holding 0A and 0D bytes are no line ends", u"\x0a0d\x0d0a\x0b0b", opts(true, 0, true),
+       u"\x0a0d\x0d0a\x0b0b", 0},
+      {"a pair is one character", u"a\U0001F600b", opts(false, 1), u"a\r\n\U0001F600\r\nb", 2},
+      {"a pair across a record boundary", u"ab\U0001F600cd", opts(false, 2),
+       u"ab\r\n\U0001F600c\r\nd", 2},
+      {"lone surrogates are one character each",
+       u"\xd800"
+       u"a\xdc00",
+       opts(false, 1), u"\xd800\r\na\r\n\xdc00", 2},
+      {"a high half before a pair", u"\xd800\U0001F600x", opts(false, 1),
+       u"\xd800\r\n\U0001F600\r\nx", 2},
+      {"FileMaker", u"x\vy\x1dz", opts(false, 0, true, true), u"x\r\ny\r\n\x1dz", 2},
+      {"all rules at once", u"\U0001F600\v\x1d\nc", opts(true, 1, true, true),
+       u"\U0001F600\r\n\r\n\r\n\r\n\x1d\r\r\n\n\r\nc", 7},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.name);
+    const Units input = units_of(c.input);
+    ConvertState naive{kNoChar, 0};
+    NaiveOutput naive_out;
+    naive_convert_units(input, true, c.options, naive, naive_out);
+    EXPECT_EQ(naive_out.units, units_of(c.expected)) << "oracle disagrees";
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096}}) {
+      for (std::size_t capacity : {std::size_t{1}, std::size_t{4096}}) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk) + " capacity " + std::to_string(capacity));
+        ConvertState le{kNoChar, 0};
+        EXPECT_EQ(stream_utf16<Utf16LeUnits>(input, c.options, le, chunk, capacity),
+                  utf16_bytes(units_of(c.expected), Encoding::Utf16Le));
+        ConvertState be{kNoChar, 0};
+        EXPECT_EQ(stream_utf16<Utf16BeUnits>(input, c.options, be, chunk, capacity),
+                  utf16_bytes(units_of(c.expected), Encoding::Utf16Be));
+        EXPECT_EQ(le.ergaenzt, c.inserted);
+        EXPECT_EQ(be.ergaenzt, c.inserted);
+        EXPECT_EQ(le.letztes, c.input.back());
+        EXPECT_EQ(be.letztes, c.input.back());
+      }
+    }
+  }
+}
+
+// With a limit the converter writes nothing after the LF that uses it up, counts only what it
+// wrote, and says whether more would have followed.
+TEST(Convert, RandomPiecesWithinALineLimit) {
+  std::mt19937 rng(8128);
+  const std::uint16_t alphabet[] = {'a', kCR, kLF, kLF, kVT, kGS, 0xD83D, 0xDE00, 0xDC00, 0x0A0A};
+  for (int round = 0; round < 600; ++round) {
+    const int kind = round % 3;  // bytes, UTF-16 LE, UTF-16 BE
+    Units piece(rng() % 120);
+    for (std::uint16_t& u : piece) u = alphabet[rng() % (kind == 0 ? 6 : std::size(alphabet))];
+    const ConvertOptions o =
+        opts(rng() % 2 == 0, rng() % 3 == 0 ? 0 : 1 + rng() % 9, rng() % 2 == 0, rng() % 2 == 0);
+    const std::uint64_t lfs = rng() % 12;
+    ConvertState expected_state{'z', 0};
+    NaiveOutput expected;
+    expected.lfs_left = lfs;
+    naive_convert_units(piece, kind != 0, o, expected_state, expected);
+    ConvertState state{'z', 0};
+    LineLimit limit{lfs};
+    const std::size_t chunk = 1 + rng() % 17;
+    const std::size_t capacity = 1 + rng() % 8;
+    bool complete = false;
+    std::string actual;
+    std::string wanted;
+    if (kind == 0) {
+      std::string bytes(piece.begin(), piece.end());
+      StringSink sink;
+      std::vector<char> storage(capacity);
+      OutBuffer out(sink, storage.data(), storage.size());
+      PieceConverter converter(state);
+      converter.begin(o);
+      complete = true;
+      for (std::size_t i = 0; i < bytes.size() && complete; i += chunk) {
+        complete = converter.feed(std::string_view(bytes).substr(i, chunk), out, limit);
+      }
+      out.flush();
+      actual = sink.bytes;
+      wanted.assign(expected.units.begin(), expected.units.end());
+    } else if (kind == 1) {
+      actual = stream_utf16<Utf16LeUnits>(piece, o, state, chunk, capacity, &limit, &complete);
+      wanted = utf16_bytes(expected.units, Encoding::Utf16Le);
+    } else {
+      actual = stream_utf16<Utf16BeUnits>(piece, o, state, chunk, capacity, &limit, &complete);
+      wanted = utf16_bytes(expected.units, Encoding::Utf16Be);
+    }
+    ASSERT_EQ(actual, wanted) << "round " << round;
+    ASSERT_EQ(complete, !expected.cut) << "round " << round;
+    ASSERT_EQ(state.ergaenzt, expected_state.ergaenzt) << "round " << round;
+    ASSERT_EQ(limit.lfs_left, expected.lfs_left) << "round " << round;
   }
 }
 

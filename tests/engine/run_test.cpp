@@ -14,6 +14,7 @@
 
 #include "engine/run_files.h"
 #include "engine/session.h"
+#include "engine/texts.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
 #include "support/temp_dir.h"
@@ -26,6 +27,7 @@ using testing::FakeHost;
 using testing::naive_run;
 using testing::read_file;
 using testing::TempDir;
+using testing::utf16_file;
 
 // Pacing that yields after every line and every chunk, as the plain rules describe.
 RunPacing every_line(std::size_t chunk) {
@@ -50,6 +52,14 @@ class RunTest : public ::testing::Test {
   }
 
   RunOutcome run(std::size_t chunk = 1 << 20) { return run_conversion(s, host, every_line(chunk)); }
+
+  void set_options(const ConvertOptions& o) {
+    s.w.Zeilenvorschuebe = o.Zeilenvorschuebe;
+    s.w.FixeLaenge = o.reclen != 0;
+    s.w.Reclen = std::to_string(o.reclen);
+    s.w.FileMakerCR = o.FileMakerCR;
+    s.w.FileMakerWdh = o.FileMakerWdh;
+  }
 
   [[nodiscard]] std::string backup_path() const { return dir.file("sicher_20261213_090507.txt"); }
   [[nodiscard]] std::string output() const { return read_file(s.w.PfadOutput); }
@@ -77,69 +87,161 @@ struct RunCase {
   ConvertOptions options;
 };
 
+constexpr ConvertOptions kLfOnly{true, 0, false, false};
+
+// Bytes of UTF-16 text in both byte orders.
+std::string le(std::u16string_view units) {
+  return utf16_file(units, Encoding::Utf16Le);
+}
+std::string be(std::u16string_view units) {
+  return utf16_file(units, Encoding::Utf16Be);
+}
+
+// A character beyond the first 65536 (two units) and a character of one unit beyond ASCII.
+constexpr std::u16string_view kPair = u"\U0001F600";
+constexpr std::u16string_view kUmlaut = u"\u00e4";
+
 TEST_F(RunTest, OutputAndBackupHoldTheConvertedLinesAtEveryChunkSize) {
+  const std::u16string pairs_in_records =
+      u"ab" + std::u16string(kPair) + u"c" + std::u16string(kPair) + std::u16string(kPair) + u"d";
   const RunCase table[] = {
-      {"CR LF lines", "eins\r\nzwei\r\ndrei\r\n", {true, 0, false, false}},
-      {"bare CR and a last line without end", "a\rb\r\nc", {true, 0, false, false}},
-      {"empty lines", "\r\n\r\r\nx\r\n", {true, 0, false, false}},
-      {"bare LF only", "l1\nl2\nl3\n", {true, 0, false, false}},
+      {"CR LF lines", "eins\r\nzwei\r\ndrei\r\n", kLfOnly},
+      {"bare CR and a last line without end", "a\rb\r\nc", kLfOnly},
+      {"empty lines", "\r\n\r\r\nx\r\n", kLfOnly},
+      {"bare LF only", "l1\nl2\nl3\n", kLfOnly},
       {"bare LF kept", "l1\nl2\n", {false, 0, false, false}},
-      {"bare LF inside CR LF lines", "a\r\nb\nc\r\nd\r\n", {true, 0, false, false}},
-      {"LF at the start of the run", "\nx", {true, 0, false, false}},
+      {"bare LF inside CR LF lines", "a\r\nb\nc\r\nd\r\n", kLfOnly},
+      {"LF at the start of the run", "\nx", kLfOnly},
       {"fixed records, no line end", std::string(300, 'r'), {true, 128, false, false}},
       {"records restart per line", "abcdefg\r\nhijklmn\r\n", {false, 3, false, false}},
       {"FileMaker export",
        "a\vb\x1d"
        "c\r\nd\v\r\n",
        {false, 0, true, true}},
-      {"CR at the very end", "abc\r", {true, 0, false, false}},
-      {"high bytes", "\xe4\xf6\xfc\n\xdf\r\n", {true, 0, false, false}},
+      {"FileMaker line break at the end", "a\vb\v", {false, 0, true, false}},
+      {"CR at the very end", "abc\r", kLfOnly},
+      {"high bytes", "\xe4\xf6\xfc\n\xdf\r\n", kLfOnly},
+      {"UTF-8 byte order mark passes as bytes",
+       "\xef\xbb\xbf"
+       "a\nb\n",
+       kLfOnly},
+      {"a lone FF FE is no byte order mark without its second byte", "\xff", kLfOnly},
+      {"UTF-16 LE bare LF", le(u"eins\nzwei\n"), kLfOnly},
+      {"UTF-16 BE bare LF", be(u"eins\nzwei\n"), kLfOnly},
+      {"UTF-16 LE CR LF", le(u"a\r\nb\r\n"), kLfOnly},
+      {"UTF-16 BE bare CR and no end", be(u"a\rb\r\nc"), kLfOnly},
+      {"UTF-16 LE 0A and 0D bytes inside other characters", le(u"\u0a0d\u0d0a\n\u0a00\r\n"),
+       kLfOnly},
+      {"UTF-16 LE pairs across record boundaries",
+       le(pairs_in_records + u"\r\n" + pairs_in_records),
+       {false, 3, false, false}},
+      {"UTF-16 BE pairs across record boundaries", be(pairs_in_records), {true, 1, false, false}},
+      {"UTF-16 lone surrogates count as one character each",
+       le(u"\xd800"
+          u"a\xdc00"
+          u"bc\xd800"),
+       {false, 2, false, false}},
+      {"UTF-16 LE FileMaker export",
+       le(u"a\vb\x1d"
+          u"c\r\n" +
+          std::u16string(kUmlaut)),
+       {true, 0, true, true}},
+      {"UTF-16 LE odd length", le(u"a\nb") + "X", kLfOnly},
+      {"UTF-16 BE odd length after a last LF", be(u"a\n") + "X", kLfOnly},
+      {"UTF-16 byte order mark only", le(u""), kLfOnly},
+      {"UTF-16 byte order mark and one byte", be(u"") + "\n", kLfOnly},
   };
   for (const RunCase& c : table) {
     for (std::size_t chunk :
          {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
       SCOPED_TRACE(std::string(c.name) + ", chunk " + std::to_string(chunk));
       input(c.input);
-      s.w.Zeilenvorschuebe = c.options.Zeilenvorschuebe;
-      s.w.FixeLaenge = c.options.reclen != 0;
-      s.w.Reclen = std::to_string(c.options.reclen);
-      s.w.FileMakerCR = c.options.FileMakerCR;
-      s.w.FileMakerWdh = c.options.FileMakerWdh;
+      set_options(c.options);
       s.conv.letztes = kCR;  // a preview that ended with CR must not spare the first LF
-      ConvertState expected_state;
-      const std::string expected = naive_run(c.input, c.options, expected_state);
+      const testing::NaiveRun expected = naive_run(c.input, c.options);
 
       EXPECT_EQ(run(chunk), RunOutcome::Finished);
-      EXPECT_EQ(output(), expected);
-      EXPECT_EQ(backup(), expected);
+      EXPECT_EQ(output(), expected.output);
+      EXPECT_EQ(backup(), expected.output);
       EXPECT_EQ(s.w.Meldung,
-                "Fertig!  " + std::to_string(expected_state.ergaenzt) + " <CR> ergänzt.");
+                "Fertig!  " + std::to_string(expected.state.ergaenzt) + " <CR> ergänzt.");
       expect_idle();
     }
+  }
+}
+
+// The expectations above come from the character-by-character rules; these spell out the
+// results for the line ends at the end of a file, in both encodings.
+TEST_F(RunTest, NoEmptyLineIsAddedAfterTheLastLine) {
+  const struct {
+    const char* name;
+    std::string input;
+    ConvertOptions options;
+    std::string expected;
+  } table[] = {
+      {"bare LF lines", "a\nb\n", kLfOnly, "a\r\nb\r\n"},
+      {"bare LF lines, rule off", "a\nb\n", {false, 0, false, false}, "a\nb\n"},
+      {"bare LF lines, last one without end", "a\nb", kLfOnly, "a\r\nb\r\n"},
+      {"CR LF lines", "a\r\nb\r\n", kLfOnly, "a\r\nb\r\n"},
+      {"CR lines", "a\rb\r", kLfOnly, "a\r\nb\r\n"},
+      {"CR LF line, then a last LF", "a\r\n\n", {false, 0, false, false}, "a\r\n\n"},
+      {"last line ends with a FileMaker break", "a\v", {false, 0, true, false}, "a\r\n"},
+      {"last line ends at a record boundary", "abcd", {false, 2, false, false}, "ab\r\ncd\r\n"},
+      {"empty input", "", kLfOnly, ""},
+      {"UTF-16 LE bare LF lines", le(u"a\nb\n"), kLfOnly,
+       std::string("\xff\xfe"
+                   "a\0\r\0\n\0b\0\r\0\n\0",
+                   14)},
+      {"UTF-16 BE last line without end", be(u"a\nb"), kLfOnly,
+       std::string("\xfe\xff\0a\0\r\0\n\0b\0\r\0\n", 14)},
+      {"UTF-16 LE odd byte after the last line end", le(u"a") + "Z", kLfOnly,
+       std::string("\xff\xfe"
+                   "a\0\r\0\n\0Z",
+                   9)},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(naive_run(row.input, row.options).output, row.expected) << "oracle";
+    input(row.input);
+    set_options(row.options);
+    EXPECT_EQ(run(), RunOutcome::Finished);
+    EXPECT_EQ(output(), row.expected);
+    EXPECT_EQ(backup(), row.expected);
   }
 }
 
 TEST_F(RunTest, RandomInputsMatchTheLineByLineRules) {
   std::mt19937 rng(4711);
   const char alphabet[] = {'x', 'y', kCR, kLF, kLF, kVT, kGS};
-  for (int round = 0; round < 60; ++round) {
-    std::string bytes(rng() % 3000, 'x');
-    for (char& ch : bytes) ch = alphabet[rng() % sizeof alphabet];
+  const char16_t wide[] = {u'x',   u'\r',  u'\n',  u'\n',  u'\v', u'\x1d',
+                           0xD83D, 0xDE00, 0xDC00, 0x0A0D, 0x0D0A};
+  for (int round = 0; round < 90; ++round) {
+    const int kind = round % 3;  // bytes, UTF-16 LE, UTF-16 BE
+    std::string bytes;
+    if (kind == 0) {
+      bytes.assign(rng() % 3000, 'x');
+      for (char& ch : bytes) ch = alphabet[rng() % sizeof alphabet];
+    } else {
+      std::u16string units(rng() % 1500, u'x');
+      for (char16_t& u : units) u = wide[rng() % std::size(wide)];
+      bytes = utf16_file(units, kind == 1 ? Encoding::Utf16Le : Encoding::Utf16Be);
+      if (rng() % 4 == 0) bytes += 'o';
+    }
     const ConvertOptions o{rng() % 2 == 0, rng() % 3 == 0 ? 1 + rng() % 40 : 0, rng() % 4 == 0,
                            rng() % 4 == 0};
+    const std::uint64_t limit = rng() % 3 == 0 ? 1 + rng() % 60 : 0;
     input(bytes);
-    s.w.Zeilenvorschuebe = o.Zeilenvorschuebe;
-    s.w.FixeLaenge = o.reclen != 0;
-    s.w.Reclen = std::to_string(o.reclen);
-    s.w.FileMakerCR = o.FileMakerCR;
-    s.w.FileMakerWdh = o.FileMakerWdh;
-    ConvertState expected_state;
-    const std::string expected = naive_run(bytes, o, expected_state);
+    set_options(o);
+    s.w.Kuerzen = limit != 0;
+    s.w.GroesseZeilen = std::to_string(limit);
+    const testing::NaiveRun expected = naive_run(bytes, o, limit);
     const RunPacing pacing{std::chrono::milliseconds(20), 1 + rng() % 500, 1 + rng() % 700};
-    ASSERT_EQ(run_conversion(s, host, pacing), RunOutcome::Finished) << s.w.Meldung;
-    ASSERT_EQ(output(), expected) << "round " << round;
-    ASSERT_EQ(backup(), expected);
-    ASSERT_EQ(s.conv.ergaenzt, expected_state.ergaenzt);
+    ASSERT_EQ(run_conversion(s, host, pacing),
+              expected.cut ? RunOutcome::Aborted : RunOutcome::Finished)
+        << s.w.Meldung;
+    ASSERT_EQ(output(), expected.output) << "round " << round;
+    ASSERT_EQ(backup(), expected.output);
+    ASSERT_EQ(s.conv.ergaenzt, expected.state.ergaenzt);
   }
 }
 
@@ -153,12 +255,11 @@ TEST_F(RunTest, LineEndsThatNeedConvertingStayLinearInTime) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(run_conversion(s, host, RunPacing{}), RunOutcome::Finished);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  ConvertState expected_state;
-  EXPECT_EQ(output(), naive_run(bytes, {true, 0, false, false}, expected_state));
+  EXPECT_EQ(output(), naive_run(bytes, kLfOnly).output);
 }
 
 TEST_F(RunTest, LengthsProgressAndButtonStates) {
-  input("ab\ncd\r\nxyz\r\n");  // 12 bytes: "ab\ncd" and "xyz"
+  input("ab\ncd\r\nxy\n");  // 10 bytes: "ab\ncd" and "xy\n", which needs no line end of its own
   s.w.Warnbigfile = false;
   std::vector<float> progress;
   std::vector<std::string> lengths;
@@ -172,15 +273,35 @@ TEST_F(RunTest, LengthsProgressAndButtonStates) {
     EXPECT_FALSE(s.w.Outputfile_enabled);
   };
   ASSERT_EQ(run(), RunOutcome::Finished);
-  EXPECT_EQ(s.w.LaengeInput, "Länge: 12 Bytes");
+  EXPECT_EQ(s.w.LaengeInput, "Länge: 10 Bytes");
   ASSERT_GE(progress.size(), 2U);
-  // B is 5 + 2 after the first line and 12 after the second.
-  EXPECT_FLOAT_EQ(progress[0], 7.0F * (100.0F / 12.0F));
+  // B is 5 + 2 after the first line and 7 + 3 + 2 after the second.
+  EXPECT_FLOAT_EQ(progress[0], 70.0F);
   EXPECT_FLOAT_EQ(progress.back(), 100.0F);
-  EXPECT_EQ(lengths[0], "Länge: 8 Bytes");  // B 7 + one CR inserted
-  EXPECT_EQ(s.w.LaengeOutput, "Länge: 13 Bytes");
+  // The bytes written: "ab\r\ncd\r\n", then "xy\r\n".
+  EXPECT_EQ(lengths[0], "Länge: 8 Bytes");
+  EXPECT_EQ(s.w.LaengeOutput, "Länge: 12 Bytes");
+  EXPECT_EQ(output().size(), 12U);
   EXPECT_TRUE(s.w.Start_enabled);
   EXPECT_TRUE(s.w.Ende_default) << "Ende stays the default button";
+}
+
+TEST_F(RunTest, Utf16LengthsAndProgressCountBytes) {
+  input(le(u"ab\r\ncd"));  // 2 + 12 bytes
+  std::vector<float> progress;
+  std::vector<std::string> lengths;
+  host.on_yield = [&] {
+    progress.push_back(s.w.ProgressBar1);
+    lengths.push_back(s.w.LaengeOutput);
+  };
+  ASSERT_EQ(run(), RunOutcome::Finished);
+  ASSERT_GE(progress.size(), 2U);
+  // B: the byte order mark, then each line's bytes and 4 for its line end.
+  EXPECT_FLOAT_EQ(progress[0], 10.0F * (100.0F / 14.0F));
+  EXPECT_FLOAT_EQ(progress.back(), 100.0F);
+  EXPECT_EQ(lengths[0], "Länge: 10 Bytes");
+  EXPECT_EQ(s.w.LaengeOutput, "Länge: 18 Bytes");
+  EXPECT_EQ(output(), le(u"ab\r\ncd\r\n"));
 }
 
 TEST_F(RunTest, EmptyInputLeavesProgressAndOutputLengthAlone) {
@@ -209,34 +330,103 @@ TEST_F(RunTest, NoPathsAndTheDefaultOutputName) {
   EXPECT_EQ(read_file(dir.file("in_Out.txt")), "x\r\n");
 }
 
-TEST_F(RunTest, LineLimitWritesOneLineMoreAndKeepsTheFiles) {
+std::string repeat(std::string_view line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+// The output ends right after its M-th LF, wherever that LF came from, when more would follow.
+TEST_F(RunTest, LineLimitCutsTheOutputAfterItsMthLf) {
   const struct {
-    const char* limit;
-    int lines_in;
-    int lines_out;
-    bool aborted;
+    const char* name;
+    std::string input;
+    ConvertOptions options;
+    std::uint64_t limit;
+    std::string expected;
+    bool cut;
+    std::uint64_t ergaenzt;
   } table[] = {
-      {"2", 5, 3, true},  {"", 5, 1, true},    {"2", 3, 3, true},
-      {"2", 2, 2, false}, {"1.5", 5, 2, true},
+      {"bare LF lines", repeat("zeile\n", 50), kLfOnly, 10, repeat("zeile\r\n", 10), true, 10},
+      {"bare LF lines, rule off", "a\nb\nc\n", {false, 0, false, false}, 2, "a\nb\n", true, 0},
+      {"CR LF lines", repeat("z\r\n", 50), kLfOnly, 10, repeat("z\r\n", 10), true, 0},
+      {"exactly M CR LF lines", repeat("z\r\n", 3), kLfOnly, 3, repeat("z\r\n", 3), false, 0},
+      {"exactly M bare LF lines", "a\nb\nc\n", kLfOnly, 3, "a\r\nb\r\nc\r\n", false, 3},
+      {"a last line without end beyond M", "a\nb\nc", kLfOnly, 2, "a\r\nb\r\n", true, 2},
+      {"an empty line beyond M", "a\r\n\r\n", kLfOnly, 1, "a\r\n", true, 0},
+      {"record breaks inside a long line",
+       std::string(300, 'x'),
+       {true, 128, false, false},
+       2,
+       std::string(128, 'x') + "\r\n" + std::string(128, 'x') + "\r\n",
+       true,
+       2},
+      {"FileMaker line breaks", "a\vb\vc\r\n", {false, 0, true, false}, 2, "a\r\nb\r\n", true, 2},
+      {"FileMaker repeating fields",
+       "x\x1dy\x1dz",
+       {false, 0, false, true},
+       2,
+       "x\r\n\x1dy\r\n",
+       true,
+       2},
+      // The LF meets a record boundary: its CR and the record break are written, the LF is not.
+      {"cut inside the breaks of one character",
+       "abcd\nx",
+       {true, 4, false, false},
+       1,
+       "abcd\r\r\n",
+       true,
+       2},
+      {"UTF-16 LE bare LF lines", le(u"a\nb\nc\n"), kLfOnly, 2, le(u"a\r\nb\r\n"), true, 2},
+      {"UTF-16 BE records",
+       be(u"abcdef"),
+       {false, 2, false, false},
+       2,
+       be(u"ab\r\ncd\r\n"),
+       true,
+       2},
+      {"UTF-16 odd last byte beyond M", le(u"a\n") + "X", kLfOnly, 1, le(u"a\r\n"), true, 1},
+      {"UTF-16 odd last byte within M", le(u"a\n") + "X", kLfOnly, 2, le(u"a\r\n") + "X", false, 1},
   };
   for (const auto& row : table) {
-    SCOPED_TRACE(std::string("limit '") + row.limit + "', lines " + std::to_string(row.lines_in));
-    std::string bytes;
-    for (int i = 0; i < row.lines_in; ++i) bytes += "z\r\n";
-    input(bytes);
-    s.w.Kuerzen = true;
-    s.w.GroesseZeilen = row.limit;
-    std::string expected;
-    for (int i = 0; i < row.lines_out; ++i) expected += "z\r\n";
-    EXPECT_EQ(run(), row.aborted ? RunOutcome::Aborted : RunOutcome::Finished);
-    EXPECT_EQ(output(), expected);
-    EXPECT_EQ(backup(), expected);
-    EXPECT_EQ(s.w.Meldung, row.aborted ? " 0 <CR> ergänzt; Ausführung wurde abgebrochen!"
-                                       : "Fertig!  0 <CR> ergänzt.");
-    if (row.aborted) {
-      EXPECT_EQ(s.w.ProgressBar1, 100.0F);
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(std::string(row.name) + ", chunk " + std::to_string(chunk));
+      const testing::NaiveRun naive = naive_run(row.input, row.options, row.limit);
+      EXPECT_EQ(naive.output, row.expected) << "oracle";
+      EXPECT_EQ(naive.cut, row.cut) << "oracle";
+      input(row.input);
+      set_options(row.options);
+      s.w.Kuerzen = true;
+      s.w.GroesseZeilen = std::to_string(row.limit);
+      EXPECT_EQ(run(chunk), row.cut ? RunOutcome::Aborted : RunOutcome::Finished);
+      EXPECT_EQ(output(), row.expected);
+      EXPECT_EQ(backup(), row.expected);
+      EXPECT_EQ(s.w.Meldung,
+                row.cut ? count_text(row.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!"
+                        : "Fertig! " + count_text(row.ergaenzt) + " <CR> ergänzt.");
+      EXPECT_EQ(s.w.LaengeOutput, length_text(row.expected.size(), s.locale));
+      if (row.cut) {
+        EXPECT_EQ(s.w.ProgressBar1, 100.0F);
+      }
+      expect_idle();
     }
-    expect_idle();
+  }
+}
+
+TEST_F(RunTest, LineLimitChangedDuringTheRun) {
+  const struct {
+    const char* typed;
+    std::size_t lines_out;
+  } table[] = {{"5", 5}, {"abc", 3}, {"0", 3}, {"", 3}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(std::string("typed '") + row.typed + "'");
+    input(repeat("z\r\n", 10));
+    s.w.Kuerzen = true;
+    s.w.GroesseZeilen = "3";
+    host.on_yield = [&] { s.w.GroesseZeilen = row.typed; };
+    EXPECT_EQ(run(), RunOutcome::Aborted);
+    EXPECT_EQ(output(), repeat("z\r\n", static_cast<int>(row.lines_out)));
   }
 }
 
@@ -326,7 +516,7 @@ TEST_F(RunTest, BigFileQuestion) {
   } table[] = {
       {10000, true, false, "", false},  {10001, true, false, "", true},
       {10001, true, true, "99", true},  {10001, true, true, "100", false},
-      {10001, false, false, "", false},
+      {10001, false, false, "", false}, {10001, true, true, "1 000", false},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(std::to_string(row.size) + (row.warn ? " warn" : "") +
@@ -342,19 +532,31 @@ TEST_F(RunTest, BigFileQuestion) {
   }
 }
 
-TEST_F(RunTest, NoAtTheBigFileQuestionLeavesEmptyFilesAndTheWindowAsItWas) {
-  input(std::string(20000, 'x'));
-  host.big_file_answer = false;
-  s.w.Start_enabled = true;
-  EXPECT_EQ(run(), RunOutcome::Declined);
-  EXPECT_EQ(s.w.Meldung, "Eingabedatei: '" + in_path + "'");
-  EXPECT_EQ(s.w.Ende_caption, "Ende");
-  EXPECT_FALSE(s.w.Ende_default);
-  EXPECT_TRUE(s.w.Start_enabled);
-  EXPECT_TRUE(fs::exists(s.w.PfadOutput));
-  EXPECT_EQ(output(), "");
-  EXPECT_EQ(backup(), "");
-  EXPECT_FALSE(s.run_files);
+TEST_F(RunTest, NoAtTheBigFileQuestionLeavesEveryFileAndTheWindowAsItWas) {
+  for (const bool earlier_files : {false, true}) {
+    SCOPED_TRACE(earlier_files ? "earlier output and backup" : "no files yet");
+    input(std::string(20000, 'x'));
+    if (earlier_files) {
+      testing::write_file(s.w.PfadOutput, "frueher");
+      testing::write_file(backup_path(), "frueher gesichert");
+    }
+    const auto before = testing::list_dir(dir.path());
+    host.big_file_answer = false;
+    s.w.Start_enabled = true;
+    EXPECT_EQ(run(), RunOutcome::Declined);
+    EXPECT_EQ(host.big_file_questions, 1);
+    EXPECT_EQ(s.w.Meldung, "Eingabedatei: '" + in_path + "'");
+    EXPECT_EQ(s.w.Ende_caption, "Ende");
+    EXPECT_FALSE(s.w.Ende_default);
+    EXPECT_TRUE(s.w.Start_enabled);
+    EXPECT_EQ(testing::list_dir(dir.path()), before);
+    if (earlier_files) {
+      EXPECT_EQ(output(), "frueher");
+      EXPECT_EQ(backup(), "frueher gesichert");
+    }
+    EXPECT_FALSE(s.run_files);
+    host.big_file_questions = 0;
+  }
 }
 
 TEST_F(RunTest, ProgramEndingDuringTheBigFileQuestionConvertsNothing) {
@@ -368,7 +570,7 @@ TEST_F(RunTest, ProgramEndingDuringTheBigFileQuestionConvertsNothing) {
   } ending;
   ending.session = &s;
   EXPECT_EQ(run_conversion(s, ending, every_line(1 << 20)), RunOutcome::Ended);
-  EXPECT_EQ(output(), "");
+  EXPECT_FALSE(outputs_exist());
   EXPECT_EQ(s.w.Ende_caption, "Ende");
   EXPECT_FALSE(s.run_files);
 }
@@ -408,6 +610,36 @@ TEST_F(RunTest, RefusesHarmfulPathsAndOptionsWithoutTouchingFiles) {
          t.s.w.Reclen = "0";
        },
        "Die Datensatzlänge '0'"},
+      {"line limit empty",
+       [](RunTest& t) {
+         t.s.w.Kuerzen = true;
+         t.s.w.GroesseZeilen = "";
+       },
+       "Die maximale Zeilenzahl '' ist keine positive ganze Zahl."},
+      {"line limit 0",
+       [](RunTest& t) {
+         t.s.w.Kuerzen = true;
+         t.s.w.GroesseZeilen = "0";
+       },
+       "Die maximale Zeilenzahl '0' ist keine positive ganze Zahl."},
+      {"line limit negative",
+       [](RunTest& t) {
+         t.s.w.Kuerzen = true;
+         t.s.w.GroesseZeilen = "-3";
+       },
+       "Die maximale Zeilenzahl '-3' ist keine positive ganze Zahl."},
+      {"line limit fractional",
+       [](RunTest& t) {
+         t.s.w.Kuerzen = true;
+         t.s.w.GroesseZeilen = "2.5";
+       },
+       "Die maximale Zeilenzahl '2.5' ist keine positive ganze Zahl."},
+      {"line limit not a number",
+       [](RunTest& t) {
+         t.s.w.Kuerzen = true;
+         t.s.w.GroesseZeilen = "abc";
+       },
+       "Die maximale Zeilenzahl 'abc' ist keine positive ganze Zahl."},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
@@ -422,6 +654,7 @@ TEST_F(RunTest, RefusesHarmfulPathsAndOptionsWithoutTouchingFiles) {
     expect_idle();
     fs::remove(in_path);
     s.w.FixeLaenge = false;
+    s.w.Kuerzen = false;
     s.settings.Backpfad = dir.file("sicher_%%DAT%%.txt");
     s.settings.Date = "yyyymmdd";
     s.settings.Time = "hhnnss";
@@ -467,34 +700,119 @@ TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
   }
 }
 
-// The disk fills up: a file size limit makes the writes fail half-way.
-TEST_F(RunTest, FullDiskRemovesBothFilesAndKeepsTheInput) {
+// The disk fills up: a file size limit makes the writes fail half-way. Earlier files of the
+// final names stay exactly as they were.
+TEST_F(RunTest, FullDiskLeavesTheEarlierFilesAndNoPartialOnes) {
 #ifdef _WIN32
   GTEST_SKIP() << "needs a limit on the size of files (setrlimit), which Windows does not have";
 #else
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += "zeile\n";
-  input(bytes);
-  s.w.Warnbigfile = false;
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit small = old;
-  small.rlim_cur = 64 * 1024;
-  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const RunOutcome outcome = run_conversion(s, host, RunPacing{});
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, previous_handler);
+  for (const bool earlier_files : {false, true}) {
+    SCOPED_TRACE(earlier_files ? "earlier output and backup" : "no files yet");
+    input(bytes);
+    if (earlier_files) {
+      testing::write_file(s.w.PfadOutput, "frueher");
+      testing::write_file(backup_path(), "frueher gesichert");
+    }
+    const auto before = testing::list_dir(dir.path());
+    s.w.Warnbigfile = false;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const RunOutcome outcome = run_conversion(s, host, RunPacing{});
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous_handler);
 
-  EXPECT_EQ(outcome, RunOutcome::Failed);
-  EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Datei '" + s.w.PfadOutput + "'", 0), 0U) << s.w.Meldung;
-  EXPECT_EQ(s.w.Meldung.find("Fertig"), std::string::npos);
-  EXPECT_FALSE(fs::exists(s.w.PfadOutput));
-  EXPECT_FALSE(fs::exists(backup_path()));
-  EXPECT_EQ(read_file(in_path), bytes);
-  expect_idle();
-  EXPECT_TRUE(s.w.Start_enabled);
+    EXPECT_EQ(outcome, RunOutcome::Failed);
+    EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Datei '" + s.w.PfadOutput + "'", 0), 0U)
+        << s.w.Meldung;
+    EXPECT_EQ(s.w.Meldung.find("Fertig"), std::string::npos);
+    EXPECT_EQ(testing::list_dir(dir.path()), before);
+    EXPECT_EQ(read_file(in_path), bytes);
+    expect_idle();
+    EXPECT_TRUE(s.w.Start_enabled);
+  }
 #endif
+}
+
+// The run writes under temporary names beside the final ones; they take the final names only
+// when the run ends with its files kept.
+TEST_F(RunTest, EarlierFilesAreReplacedOnlyWhenTheRunKeepsItsFiles) {
+  enum class End { Finished, Cut, CancelKuerzen, ProgramEnded, Cancel };
+  const struct {
+    const char* name;
+    End end;
+    RunOutcome outcome;
+    std::string kept;  // what the final names hold afterwards; empty: the earlier files
+  } table[] = {
+      {"finished", End::Finished, RunOutcome::Finished, "a\r\nb\r\nc\r\n"},
+      {"cut at the line limit", End::Cut, RunOutcome::Aborted, "a\r\nb\r\n"},
+      {"cancelled with Kuerzen", End::CancelKuerzen, RunOutcome::Aborted, "a\r\n"},
+      {"program ended", End::ProgramEnded, RunOutcome::Ended, "a\r\n"},
+      {"cancelled without Kuerzen", End::Cancel, RunOutcome::Aborted, ""},
+  };
+  const std::string partial_output = dir.file("out.txt.quorvelin-partial");
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    input("a\r\nb\r\nc\r\n");
+    testing::write_file(s.w.PfadOutput, "frueher");
+    testing::write_file(backup_path(), "frueher gesichert");
+    testing::write_file(partial_output, "von einem abgebrochenen Lauf");
+    s.w.Kuerzen = row.end == End::Cut || row.end == End::CancelKuerzen;
+    s.w.GroesseZeilen = row.end == End::Cut ? "2" : "100";
+    bool checked = false;
+    host.on_yield = [&] {
+      if (checked) return;
+      checked = true;
+      // The final names are untouched during the run.
+      EXPECT_EQ(output(), "frueher");
+      EXPECT_EQ(backup(), "frueher gesichert");
+      EXPECT_EQ(read_file(partial_output), "a\r\n");
+      EXPECT_EQ(read_file(backup_path() + ".quorvelin-partial"), "a\r\n");
+      if (row.end == End::CancelKuerzen || row.end == End::Cancel) s.abbruch = true;
+      if (row.end == End::ProgramEnded) end_program(s, host);
+    };
+    EXPECT_EQ(run(), row.outcome);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(output(), row.kept.empty() ? "frueher" : row.kept);
+    EXPECT_EQ(backup(), row.kept.empty() ? "frueher gesichert" : row.kept);
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 3U) << "no temporary file stays";
+    s.ending = false;
+  }
+}
+
+TEST_F(RunTest, AReplacedOutputKeepsItsPermissionsAndALinkIsWrittenThrough) {
+  input("x\n");
+  fs::create_directory(dir.file("ziel"));
+  const std::string target = dir.file("ziel/wirklich.txt");
+  testing::write_file(target, "frueher");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  if (!testing::make_symlink(target, s.w.PfadOutput)) {
+    GTEST_SKIP() << "this system does not let the user create symbolic links";
+  }
+  ASSERT_EQ(run(), RunOutcome::Finished);
+  EXPECT_TRUE(fs::is_symlink(s.w.PfadOutput));
+  EXPECT_EQ(read_file(target), "x\r\n");
+#ifndef _WIN32  // Windows keeps no such permission bits
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
+  EXPECT_EQ(testing::list_dir(dir.file("ziel")), std::vector<std::string>{"wirklich.txt 3"});
+}
+
+TEST_F(RunTest, AnInputThatIsTheTemporaryFileOfTheOutputIsRefused) {
+  input("x\n");
+  const std::string leftover = dir.write("out.txt.quorvelin-partial", "halb\n");
+  s.w.PfadInput = leftover;
+  const auto before = testing::list_dir(dir.path());
+  EXPECT_EQ(run(), RunOutcome::Refused);
+  EXPECT_EQ(s.w.Meldung, "Die Eingabedatei '" + leftover +
+                             "' ist eine unfertige Ausgabe- oder Sicherungsdatei.");
+  EXPECT_EQ(testing::list_dir(dir.path()), before);
 }
 
 }  // namespace

@@ -53,13 +53,13 @@ TEST(Texts, NumericValueOfAFieldText) {
   for (const auto& row : table) EXPECT_DOUBLE_EQ(numeric_value(row.text), row.value) << row.text;
 }
 
-TEST(Texts, RecordLengthIsAPositiveWholeNumberOrZero) {
+TEST(Texts, PositiveWholeNumberOrZero) {
   const struct {
     const char* text;
     std::uint64_t length;
   } table[] = {{"128", 128}, {" 1", 1}, {"4.0", 4}, {"0", 0},  {"-3", 0},
                {"2.5", 0},   {"", 0},   {"x", 0},   {"5x", 5}, {"1e3", 1}};
-  for (const auto& row : table) EXPECT_EQ(record_length(row.text), row.length) << row.text;
+  for (const auto& row : table) EXPECT_EQ(positive_whole_number(row.text), row.length) << row.text;
 }
 
 }  // namespace

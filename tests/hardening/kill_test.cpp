@@ -1,6 +1,7 @@
-// The program killed at any moment of a run: the input stays as it was. A child process runs
-// the conversion of a few MiB and is killed at random points (SIGKILL; TerminateProcess on
-// Windows, where the child is this test program started again with the files to convert).
+// The program killed at any moment of a run: the input stays as it was, and an earlier output
+// and backup are either exactly as they were or the complete new ones. A child process runs the
+// conversion of a few MiB and is killed at random points (SIGKILL; TerminateProcess on Windows,
+// where the child is this test program started again with the files to convert).
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -127,7 +129,7 @@ bool wait_for(Child child) {
 }
 #endif
 
-TEST(Killed, AtRandomPointsOfARunTheInputStaysUnchanged) {
+TEST(Killed, AtRandomPointsOfARunOnlyCompleteFilesReplaceTheEarlierOnes) {
   TempDir dir;
   std::string bytes;
   std::mt19937 rng(std::random_device{}());
@@ -136,28 +138,51 @@ TEST(Killed, AtRandomPointsOfARunTheInputStaysUnchanged) {
     if (rng() % 7 == 0) bytes += '\x1d';
   }
   const std::string input = dir.write("liste.txt", bytes);
+  const std::string output = dir.file("out.txt");
+  const std::string backup = dir.file("sicher.txt");
 
-  // One complete run tells how long a run takes.
+  // One complete run tells how long a run takes and what it writes.
   const auto t0 = Clock::now();
   const bool finished = wait_for(start_run(dir, input));
   const auto whole = Clock::now() - t0;
   ASSERT_TRUE(finished);
-  ASSERT_EQ(read_file(dir.file("out.txt")), read_file(dir.file("sicher.txt")));
+  const std::string converted = read_file(output);
+  ASSERT_EQ(read_file(backup), converted);
+  ASSERT_GT(converted.size(), bytes.size());
 
+  const std::string earlier_output = "die fruehere Ausgabe\r\n";
+  const std::string earlier_backup = "die fruehere Sicherung\r\n";
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(whole).count();
-  for (int i = 0; i < 5; ++i) {
-    const auto at = std::chrono::microseconds(rng() % static_cast<std::uint64_t>(span + 1));
+  for (int i = 0; i < 8; ++i) {
+    testing::write_file(output, earlier_output);
+    testing::write_file(backup, earlier_backup);
+    // Up to a little beyond the run's length, so that the end of the run is hit as well.
+    const auto at = std::chrono::microseconds(rng() % static_cast<std::uint64_t>(span + span / 4));
     SCOPED_TRACE("killed after " + std::to_string(at.count()) + " us of " + std::to_string(span));
     const Child child = start_run(dir, input);
     std::this_thread::sleep_for(at);
     kill_child(child);
     wait_for(child);
     ASSERT_EQ(read_file(input), bytes) << "the input changed";
+    const std::string out_now = read_file(output);
+    const std::string backup_now = read_file(backup);
+    EXPECT_TRUE(out_now == earlier_output || out_now == converted)
+        << "output of " << out_now.size() << " bytes is neither the earlier nor the new one";
+    EXPECT_TRUE(backup_now == earlier_backup || backup_now == converted)
+        << "backup of " << backup_now.size() << " bytes is neither the earlier nor the new one";
     for (const auto& entry : fs::directory_iterator(dir.path())) {
-      const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "liste.txt" || name == "out.txt" || name == "sicher.txt") << name;
+      const std::string name = platform::utf8_from_path(entry.path().filename());
+      EXPECT_TRUE(name == "liste.txt" || name == "out.txt" || name == "sicher.txt" ||
+                  name == "out.txt.quorvelin-partial" || name == "sicher.txt.quorvelin-partial")
+          << name;
     }
   }
+
+  // The next run to the same names clears what a killed one left.
+  ASSERT_TRUE(wait_for(start_run(dir, input)));
+  EXPECT_EQ(read_file(output), converted);
+  EXPECT_EQ(read_file(backup), converted);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 3);
 }
 
 }  // namespace

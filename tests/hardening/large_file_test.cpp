@@ -72,11 +72,11 @@ TEST_F(LargeFile, BigFileQuestionIsAsked) {
   EXPECT_EQ(s.w.LaengeInput, "Länge: 4.294.967.301 Bytes");
 }
 
-// Cut after two lines: progress and lengths on the way and at the end.
+// Cut after three lines: progress and lengths on the way and at the end.
 TEST_F(LargeFile, ProgressAndLengthsOfATruncatedRun) {
   s.w.Warnbigfile = false;
   s.w.Kuerzen = true;
-  s.w.GroesseZeilen = "2";
+  s.w.GroesseZeilen = "3";
   std::vector<float> progress;
   std::vector<std::string> lengths;
   host.on_yield = [&] {
@@ -86,17 +86,19 @@ TEST_F(LargeFile, ProgressAndLengthsOfATruncatedRun) {
   EXPECT_EQ(run_conversion(s, host, RunPacing{std::chrono::nanoseconds(0), 0, 4096}),
             RunOutcome::Aborted);
 
-  // Lines "kopf", "zwei<LF>mitte" (a CR goes before its LF) and "drei": B = 6, 6 + 12 = 18, then L.
+  // Lines "kopf" and "zwei<LF>mitte" (a CR goes before its LF): B = 6, 6 + 12 = 18; the third
+  // output line ends with that LF, so "drei" is cut and B becomes L.
   ASSERT_EQ(progress.size(), 3U);
   EXPECT_FLOAT_EQ(progress[0], static_cast<float>(6.0 * (100.0 / static_cast<double>(kLength))));
   EXPECT_FLOAT_EQ(progress[1], static_cast<float>(18.0 * (100.0 / static_cast<double>(kLength))));
   EXPECT_EQ(progress[2], 100.0F);
+  // The bytes written.
   EXPECT_EQ(lengths[0], "Länge: 6 Bytes");
   EXPECT_EQ(lengths[1], "Länge: 19 Bytes");
-  EXPECT_EQ(lengths[2], "Länge: 4.294.967.302 Bytes");  // B = L, plus the one CR inserted
+  EXPECT_EQ(lengths[2], "Länge: 19 Bytes");
   EXPECT_EQ(s.w.LaengeInput, "Länge: 4.294.967.301 Bytes");
   EXPECT_EQ(s.w.ProgressBar1, 100.0F);
-  EXPECT_EQ(read_file(s.w.PfadOutput), "kopf\r\nzwei\r\nmitte\r\ndrei\r\n");
+  EXPECT_EQ(read_file(s.w.PfadOutput), "kopf\r\nzwei\r\nmitte\r\n");
   EXPECT_EQ(fs::file_size(input), kLength);
   EXPECT_EQ(head_of_input(), kHead);
   EXPECT_EQ(s.w.Ende_caption, "Ende");
@@ -110,7 +112,7 @@ TEST(LargeNumbers, LengthTextsAndCountsBeyond32Bits) {
   EXPECT_EQ(count_text(k4GiB + 1), " 4294967297");
   // A line limit beyond 32 bits keeps its value.
   EXPECT_EQ(numeric_value("4294967297"), 4294967297.0);
-  EXPECT_EQ(record_length("4294967297"), 4294967297U);
+  EXPECT_EQ(positive_whole_number("4294967297"), 4294967297U);
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ class LockedFile {
 
 // An output or backup file that another program holds open fails the run through its one
 // failure path: the message names the file and the system's reason, the input and the locked
-// file stay as they were, and nothing else is left behind.
+// file stay as they were, and nothing but a complete output is left behind.
 TEST_F(NamedRun, AFileHeldOpenByAnotherProgramFailsCleanly) {
 #ifndef _WIN32
   GTEST_SKIP() << "only Windows keeps others from deleting or replacing a file that is open";
@@ -229,7 +229,13 @@ TEST_F(NamedRun, AFileHeldOpenByAnotherProgramFailsCleanly) {
     EXPECT_TRUE(valid_utf8(message)) << message;
     EXPECT_EQ(read_file(input), kInput);
     EXPECT_EQ(read_file(locked_path), "in Gebrauch");
-    EXPECT_EQ(list_dir(d.path()), before) << "nothing left behind";
+    // The output may be in place, complete, when only the backup could not replace its file.
+    auto after = list_dir(d.path());
+    if (c.lock_backup) std::erase(after, "Müller_Out.txt 18");
+    EXPECT_EQ(after, before) << "nothing else left behind";
+    if (c.lock_backup && testing::exists(output)) {
+      EXPECT_EQ(read_file(output), kConverted);
+    }
     EXPECT_EQ(run_session.w.Ende_caption, "Ende");
     EXPECT_FALSE(run_session.run_files);
   }

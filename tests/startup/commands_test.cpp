@@ -11,6 +11,7 @@
 #include "engine/run.h"
 #include "engine/session.h"
 #include "support/fake_host.h"
+#include "support/oracle.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -178,6 +179,45 @@ TEST_F(InputChosen, MissingFileLeavesStartAsItWas) {
     EXPECT_EQ(s.w.Meldung, "Die Eingabedatei '" + path + "' wurde nicht gefunden!");
     EXPECT_FALSE(fs::exists(path));
   }
+}
+
+// A run derives a_Out.txt for a.txt; choosing b.txt clears that name, so the next run derives
+// b_Out.txt. An output chosen in the Save dialog stays for every later input.
+TEST_F(InputChosen, ADerivedOutputFollowsTheInputAChosenOneStays) {
+  s.settings.Backpfad = dir.file("sicher_%%DAT%%.txt");
+  s.settings.Date = "yyyymmdd";
+  s.settings.Time = "hhnnss";
+  const std::string a = dir.write("a.txt", "eins\r\n");
+  const std::string b = dir.write("b.txt", "zwei\r\n");
+  ASSERT_TRUE(on_input_chosen(s, host, a));
+  ASSERT_EQ(run_conversion(s, host), RunOutcome::Finished);
+  EXPECT_EQ(s.w.PfadOutput, dir.file("a_Out.txt"));
+  ASSERT_TRUE(on_input_chosen(s, host, b));
+  EXPECT_EQ(s.w.PfadOutput, "");
+  ASSERT_EQ(run_conversion(s, host), RunOutcome::Finished);
+  EXPECT_EQ(testing::read_file(dir.file("a_Out.txt")), "eins\r\n");
+  EXPECT_EQ(testing::read_file(dir.file("b_Out.txt")), "zwei\r\n");
+
+  on_output_chosen(s, dir.file("ziel.txt"));
+  for (const std::string& input : {a, b}) {
+    ASSERT_TRUE(on_input_chosen(s, host, input));
+    EXPECT_EQ(s.w.PfadOutput, dir.file("ziel.txt"));
+    ASSERT_EQ(run_conversion(s, host), RunOutcome::Finished);
+    EXPECT_EQ(testing::read_file(dir.file("ziel.txt")), testing::read_file(input));
+  }
+}
+
+// The kept sample of a UTF-16 file is converted again in its units when an option changes.
+TEST_F(InputChosen, AKeptUtf16SampleFollowsTheOptions) {
+  const std::string path =
+      dir.write("unicode.txt", testing::utf16_file(u"a\U0001F600b\ncd", Encoding::Utf16Be) + "X");
+  ASSERT_TRUE(on_input_chosen(s, host, path));
+  EXPECT_EQ(s.w.Outputtext, "a😀b\r\ncd\xef\xbf\xbd");
+  s.w.FixeLaenge = true;
+  s.w.Reclen = "1";
+  s.w.Zeilenvorschuebe = false;
+  on_option_changed(s);
+  EXPECT_EQ(s.w.Outputtext, "a\r\n😀\r\nb\r\n\n\r\nc\r\nd\xef\xbf\xbd");
 }
 
 TEST(OutputChosen, TakesOnlyANonEmptyName) {

@@ -16,6 +16,7 @@
 #include "engine/session.h"
 #include "platform/file.h"
 #include "support/fake_host.h"
+#include "support/oracle.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -205,6 +206,77 @@ TEST_F(PreviewTest, ConvertedViewShowsUtf8SplitByRecordsWithReplacementMarks) {
   EXPECT_EQ(s.w.Inputtext, "aä");
   // "ä" is bytes 2 and 3, and the break goes in front of byte 3.
   EXPECT_EQ(s.w.Outputtext, "a\xef\xbf\xbd\r\n\xef\xbf\xbd");
+}
+
+TEST_F(PreviewTest, Utf16InBothByteOrdersIsShownDecodedAndNamed) {
+  const struct {
+    Encoding encoding;
+    const char* name;
+  } table[] = {{Encoding::Utf16Le, "liste.txt (UTF-16 LE)"},
+               {Encoding::Utf16Be, "liste.txt (UTF-16 BE)"}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    s.w.Zeilenvorschuebe = true;
+    const std::string content =
+        testing::utf16_file(u"ab\r\ncd\ne\vf\x1dgr\u00fc\U0001F600", row.encoding);
+    ASSERT_TRUE(preview_of(content).ok());
+    EXPECT_EQ(s.w.Infilename, row.name);
+    EXPECT_EQ(s.w.LaengeInput, "Länge: " + std::to_string(content.size()) + " Bytes");
+    EXPECT_EQ(s.w.Inputtext, "ab<cr> <lf> cd<lf> e<FMP cr> f<FMP sep> grü😀");
+    EXPECT_EQ(s.w.Outputtext, "ab\r\ncd\r\ne\vf\x1dgrü😀");
+    EXPECT_EQ(s.conv.ergaenzt, 1U);
+    EXPECT_FALSE(s.w.FixeLaenge);
+  }
+}
+
+TEST_F(PreviewTest, Utf16DetectionCountsCodeUnits) {
+  const struct {
+    const char* name;
+    std::u16string text;
+    bool zeilen_after;
+    bool fixe_after;
+  } table[] = {
+      {"bare LF", u"a\nb\n", true, false},
+      {"CR LF", u"a\r\nb", false, false},
+      // Bytes 0A and 0D inside other characters are no line ends.
+      {"no line end", u"\u0a0d\u0d0a\u0a0a", false, true},
+      {"byte order mark only", u"", false, true},
+  };
+  for (const auto& row : table) {
+    for (const Encoding encoding : {Encoding::Utf16Le, Encoding::Utf16Be}) {
+      SCOPED_TRACE(row.name);
+      s.w.Zeilenvorschuebe = false;
+      s.w.FixeLaenge = false;
+      ASSERT_TRUE(preview_of(testing::utf16_file(row.text, encoding)).ok());
+      EXPECT_EQ(s.w.Zeilenvorschuebe, row.zeilen_after);
+      EXPECT_EQ(s.w.FixeLaenge, row.fixe_after);
+    }
+  }
+}
+
+TEST_F(PreviewTest, Utf16SampleCutInsideAPairOrEndingInAnOddByte) {
+  // Units 1 to 298 fill bytes 2 to 597; the pair takes bytes 598 to 601, across the limit.
+  const std::u16string before(298, u'a');
+  ASSERT_TRUE(
+      preview_of(testing::utf16_file(before + u"\U0001F600" + u"zz", Encoding::Utf16Le)).ok());
+  EXPECT_EQ(s.w.Inputtext, std::string(298, 'a'));
+  EXPECT_EQ(s.w.Outputtext, std::string(298, 'a'));
+
+  // The whole file is in the sample: its odd last byte shows as a replacement character.
+  ASSERT_TRUE(preview_of(testing::utf16_file(u"ab", Encoding::Utf16Be) + "X").ok());
+  EXPECT_EQ(s.w.Inputtext, "ab\xef\xbf\xbd");
+  EXPECT_EQ(s.w.Outputtext, "ab\xef\xbf\xbd");
+  EXPECT_EQ(s.w.LaengeInput, "Länge: 7 Bytes");
+}
+
+TEST_F(PreviewTest, AUtf8ByteOrderMarkIsShownAsText) {
+  ASSERT_TRUE(preview_of("\xef\xbb\xbf"
+                         "a\n")
+                  .ok());
+  EXPECT_EQ(s.w.Infilename, "liste.txt");
+  EXPECT_EQ(s.w.Inputtext,
+            "\xef\xbb\xbf"
+            "a<lf> ");
 }
 
 class PreviewFailureTest : public PreviewTest {

@@ -13,6 +13,7 @@
 #include "engine/session.h"
 #include "startup/commands.h"
 #include "support/fake_host.h"
+#include "support/oracle.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -438,7 +439,7 @@ TEST_F(StartUp, CommandLineIsConvertedAndWinsOverInpfad) {
   EXPECT_EQ(start(input), StartMode::Batch);
   expect_ended(0);
   EXPECT_EQ(s.w.PfadInput, input);
-  EXPECT_EQ(read_file(dir.path() / "liste_Out.txt"), "a\r\nb\r\nc\r\n\r\n");
+  EXPECT_EQ(read_file(dir.path() / "liste_Out.txt"), "a\r\nb\r\nc\r\n");
   EXPECT_FALSE(fs::exists(dir.path() / "andere_Out.txt"));
   EXPECT_EQ(s.w.Meldung, "Fertig!  2 <CR> ergänzt.");
 }
@@ -470,7 +471,7 @@ TEST_F(StartUp, QuotedCommandLinePathIsConverted) {
   const char* argv[] = {"quorvelin", quoted.c_str()};
   EXPECT_EQ(start(command_line_path(2, argv)), StartMode::Batch);
   expect_ended(0);
-  EXPECT_EQ(read_file(dir.path() / "meine liste_Out.txt"), "a\r\nb\r\n\r\n");
+  EXPECT_EQ(read_file(dir.path() / "meine liste_Out.txt"), "a\r\nb\r\n");
 }
 
 TEST_F(StartUp, MissingCommandLineFileIsReportedNotCreatedAndEndsWithStatus1) {
@@ -496,6 +497,19 @@ TEST_F(StartUp, BatchOnASampleWithoutLineEndsSplitsIntoRecordsOf128) {
             record + "\r\n" + record + "\r\n" + std::string(44, 'x') + "\r\n");
 }
 
+TEST_F(StartUp, BatchOnAUtf16FileConvertsItsUnits) {
+  write_settings("");
+  const std::string input =
+      dir.write("unicode.txt", testing::utf16_file(u"eins\nzw\u00f6\n", Encoding::Utf16Be));
+  EXPECT_EQ(start(input), StartMode::Batch);
+  expect_ended(0);
+  EXPECT_EQ(s.w.Infilename, "unicode.txt (UTF-16 BE)");
+  const std::string expected = testing::utf16_file(u"eins\r\nzw\u00f6\r\n", Encoding::Utf16Be);
+  EXPECT_EQ(read_file(dir.path() / "unicode_Out.txt"), expected);
+  EXPECT_EQ(backup_content({"unicode.txt", "unicode_Out.txt", "quorvelin.ini"}), expected);
+  EXPECT_EQ(s.w.Meldung, "Fertig!  2 <CR> ergänzt.");
+}
+
 TEST_F(StartUp, BatchWithOptionsFromTheSettingsFile) {
   std::string big;
   while (big.size() <= 10000) big += "zeile\r\n";
@@ -519,15 +533,14 @@ TEST_F(StartUp, BatchWithOptionsFromTheSettingsFile) {
        "c\r\n",
        0, 0},
       // Detection still switches on: bare LFs get their CR despite Zeilenvorschuebe=0 ...
-      {"DetectionSwitchesOn", "Zeilenvorschuebe=0\r\n", "a\nb\n", "a\r\nb\r\n\r\n", 0, 0},
+      {"DetectionSwitchesOn", "Zeilenvorschuebe=0\r\n", "a\nb\n", "a\r\nb\r\n", 0, 0},
       // ... and a sample without line ends sets the record length 128 over the file's.
       {"DetectionSetsReclen", "FixeLaenge=1\r\nReclen=50\r\n", record,
        std::string(128, 'x') + "\r\n" + std::string(72, 'x') + "\r\n", 0, 0},
       // A record length from the file applies where the sample has line ends.
       {"Reclen", "FixeLaenge=1\r\nReclen=3\r\n", "abcdefg\r\n", "abc\r\ndef\r\ng\r\n", 0, 0},
-      // The line limit cuts the output like a cancel: M + 1 lines stay, the run counts as cut.
-      {"Kuerzen", "Kuerzen=1\r\nGroesseZeilen=2\r\n", "1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n3\r\n", 0,
-       1},
+      // The line limit cuts the output like a cancel: M lines stay, the run counts as cut.
+      {"Kuerzen", "Kuerzen=1\r\nGroesseZeilen=2\r\n", "1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n", 0, 1},
       {"ZeilenvorschuebeOff", "Zeilenvorschuebe=0\r\n", "a\r\nb\nc\r\n", "a\r\nb\nc\r\n", 0, 0},
   };
   for (const auto& c : cases) {

@@ -2,52 +2,145 @@
 
 namespace quorvelin::testing {
 
-std::string naive_convert(std::string_view piece, const ConvertOptions& options,
-                          ConvertState& state) {
-  std::string out;
-  for (std::size_t i = 0; i < piece.size(); ++i) {
-    const char c = piece[i];
-    const std::uint64_t p = i + 1;
-    if (options.Zeilenvorschuebe && c == kLF && state.letztes != kCR) {
-      out += kCR;
+namespace {
+
+constexpr std::uint16_t kCrValue = 13;
+constexpr std::uint16_t kLfValue = 10;
+constexpr std::uint16_t kVtValue = 11;
+constexpr std::uint16_t kGsValue = 29;
+
+bool is_high(std::uint16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+bool is_low(std::uint16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+void append_unit(std::string& bytes, std::uint16_t u, Encoding encoding) {
+  const char lo = static_cast<char>(u & 0xFF);
+  const char hi = static_cast<char>(u >> 8);
+  switch (encoding) {
+    case Encoding::Bytes:
+      bytes += lo;
+      break;
+    case Encoding::Utf16Le:
+      bytes += lo;
+      bytes += hi;
+      break;
+    case Encoding::Utf16Be:
+      bytes += hi;
+      bytes += lo;
+      break;
+  }
+}
+
+}  // namespace
+
+bool NaiveOutput::put(std::initializer_list<std::uint16_t> more) {
+  if (cut || lfs_left == 0) {
+    cut = true;
+    return false;
+  }
+  for (const std::uint16_t u : more) {
+    units.push_back(u);
+    if (u == kLfValue) --lfs_left;
+  }
+  return true;
+}
+
+void naive_convert_units(const Units& piece, bool surrogates, const ConvertOptions& options,
+                         ConvertState& state, NaiveOutput& out) {
+  std::uint64_t p = 0;  // the position of the current character, from 1
+  bool after_high = false;
+  for (const std::uint16_t c : piece) {
+    const bool begins = !(surrogates && after_high && is_low(c));
+    after_high = begins && surrogates && is_high(c);
+    if (begins) ++p;
+    if (options.Zeilenvorschuebe && c == kLfValue && state.letztes != kCR) {
+      if (!out.put({kCrValue})) return;
       ++state.ergaenzt;
     }
-    if (options.reclen != 0 && p > 1 && (p - 1) % options.reclen == 0) {
-      out += "\r\n";
+    if (options.reclen != 0 && begins && p > 1 && (p - 1) % options.reclen == 0) {
+      if (!out.put({kCrValue, kLfValue})) return;
       ++state.ergaenzt;
     }
     bool replaced = false;
-    if (options.FileMakerCR && c == kVT) {
-      out += "\r\n";
+    if (options.FileMakerCR && c == kVtValue) {
+      if (!out.put({kCrValue, kLfValue})) return;
       ++state.ergaenzt;
       replaced = true;
     }
-    if (options.FileMakerWdh && c == kGS) {
-      out += "\r\n";
+    if (options.FileMakerWdh && c == kGsValue) {
+      if (!out.put({kCrValue, kLfValue})) return;
       ++state.ergaenzt;
     }
-    if (!replaced) out += c;
-    state.letztes = static_cast<unsigned char>(c);
+    if (!replaced && !out.put({c})) return;
+    state.letztes = c;
   }
-  return out;
 }
 
-std::string naive_run(std::string_view input, const ConvertOptions& options, ConvertState& state,
-                      std::uint64_t* lines) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < input.size()) {
-    std::string line;
-    while (i < input.size() && input[i] != kCR) line += input[i++];
-    if (i < input.size()) {
-      ++i;  // the CR
-      if (i < input.size() && input[i] == kLF) ++i;
+std::string naive_convert(std::string_view piece, const ConvertOptions& options,
+                          ConvertState& state) {
+  Units units;
+  for (const char c : piece) units.push_back(static_cast<unsigned char>(c));
+  NaiveOutput out;
+  naive_convert_units(units, false, options, state, out);
+  std::string bytes;
+  for (const std::uint16_t u : out.units) bytes += static_cast<char>(u);
+  return bytes;
+}
+
+NaiveRun naive_run(std::string_view file, const ConvertOptions& options, std::uint64_t max_lines) {
+  NaiveRun run;
+  run.encoding = encoding_of(file);
+  const bool utf16 = run.encoding != Encoding::Bytes;
+  Units input;
+  std::string odd;
+  if (!utf16) {
+    for (const char c : file) input.push_back(static_cast<unsigned char>(c));
+  } else {
+    const std::string_view text = file.substr(kBomSize);
+    const bool little = run.encoding == Encoding::Utf16Le;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+      const auto a = static_cast<unsigned char>(text[i]);
+      const auto b = static_cast<unsigned char>(text[i + 1]);
+      input.push_back(static_cast<std::uint16_t>(little ? a | (b << 8) : (a << 8) | b));
     }
-    out += naive_convert(line, options, state);
-    out += "\r\n";
-    if (lines != nullptr) ++*lines;
+    if (text.size() % 2 != 0) odd = text.substr(text.size() - 1);
   }
-  return out;
+
+  NaiveOutput out;
+  if (max_lines != 0) out.lfs_left = max_lines;
+  std::size_t i = 0;
+  while (i < input.size() && !out.cut) {
+    Units line;
+    while (i < input.size() && input[i] != kCrValue) line.push_back(input[i++]);
+    const bool ended_by_cr = i < input.size();
+    if (ended_by_cr) {
+      ++i;  // the CR
+      if (i < input.size() && input[i] == kLfValue) ++i;
+    }
+    const std::size_t before = out.units.size();
+    naive_convert_units(line, utf16, options, run.state, out);
+    if (out.cut) break;
+    const bool ends_with_lf = out.units.size() > before && out.units.back() == kLfValue;
+    if (ended_by_cr || !ends_with_lf) out.put({kCrValue, kLfValue});
+    if (!out.cut) ++run.lines;
+  }
+  if (!odd.empty() && !out.cut && out.lfs_left == 0) out.cut = true;
+  run.cut = out.cut;
+
+  if (utf16) append_unit(run.output, 0xFEFF, run.encoding);
+  for (const std::uint16_t u : out.units) append_unit(run.output, u, run.encoding);
+  if (!out.cut) run.output += odd;
+  return run;
+}
+
+std::string utf16_file(std::u16string_view units, Encoding encoding) {
+  std::string bytes;
+  append_unit(bytes, 0xFEFF, encoding);
+  for (const char16_t u : units) append_unit(bytes, u, encoding);
+  return bytes;
 }
 
 }  // namespace quorvelin::testing

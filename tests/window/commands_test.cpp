@@ -194,10 +194,10 @@ TEST_F(CommandsTest, ChosenFilesAreConvertedAndANewInputKeepsTheOutput) {
   click("Start");
   EXPECT_EQ(read_file(output),
             "vier\r\nf\xfc"
-            "nf\r\n\r\n");
+            "nf\r\n");
   EXPECT_EQ(read_file(backup_in(dir.path())),
             "vier\r\nf\xfc"
-            "nf\r\n\r\n");
+            "nf\r\n");
   EXPECT_FALSE(fs::exists(dir.file("zweite_Out.txt")));
   EXPECT_EQ(meldung(), "Fertig!  2 <CR> ergänzt.");
 }
@@ -215,22 +215,20 @@ TEST_F(CommandsTest, BigFileQuestionAnsweredYesOrNo) {
     click("Start");
     EXPECT_TRUE(asked);
     const std::string backup = backup_in(dir.path());
-    ASSERT_FALSE(backup.empty());
     if (yes) {
-      EXPECT_TRUE(same_bytes(whole_file(output), with_cr_before_lf(text) + "\r\n"));
-      EXPECT_TRUE(same_bytes(whole_file(backup), with_cr_before_lf(text) + "\r\n"));
+      ASSERT_FALSE(backup.empty());
+      EXPECT_TRUE(same_bytes(whole_file(output), with_cr_before_lf(text)));
+      EXPECT_TRUE(same_bytes(whole_file(backup), with_cr_before_lf(text)));
       EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), kProgressSteps);
     } else {
-      // The files just created stay, empty; the window is as it was before Start.
-      EXPECT_TRUE(fs::exists(output));
-      EXPECT_EQ(fs::file_size(output), 0U);
-      EXPECT_EQ(fs::file_size(backup), 0U);
+      // Nothing was created; the window is as it was before Start.
+      EXPECT_FALSE(fs::exists(output));
+      EXPECT_TRUE(backup.empty());
       EXPECT_EQ(meldung(), "Eingabedatei: '" + input + "'");
       EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
       EXPECT_TRUE(control<QPushButton>("Inputfile")->isEnabled());
       EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
       EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), 0);
-      fs::remove(backup);
     }
   }
 }
@@ -238,7 +236,7 @@ TEST_F(CommandsTest, BigFileQuestionAnsweredYesOrNo) {
 // One line of 3 MB without any CR: every yield of the run falls inside it.
 TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
   const std::string text = bare_lf_lines(3'000'000, 7);
-  const std::string expected = with_cr_before_lf(text) + "\r\n";
+  const std::string expected = with_cr_before_lf(text);
   const std::string input = dir.write("lang.txt", text);
   const std::string output = dir.file("lang_Out.txt");
 
@@ -251,7 +249,7 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
     if ((action == Action::EndeWithKuerzen) != s.w.Kuerzen) click_box("Kuerzen");
     if (s.w.Kuerzen) {
       control<QLineEdit>("GroesseZeilen")->selectAll();
-      QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "1000");
+      QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "1000000");
     }
     if (s.w.Warnbigfile) click_box("Warnbigfile");
 
@@ -319,7 +317,8 @@ TEST_F(CommandsTest, AnOptionChangedInsideALineAppliesFromTheNextLineOn) {
 
   std::uintmax_t written_at_change = 0;
   during_run([&] {
-    written_at_change = fs::file_size(output);
+    // During the run the output is written under a temporary name beside its own.
+    written_at_change = fs::file_size(output + ".quorvelin-partial");
     click_box("Zeilenvorschuebe");
   });
   click("Start");
@@ -612,7 +611,7 @@ TEST(EndToEnd, AUserConvertsAFileWithBareLineFeeds) {
   EXPECT_TRUE(session.ending);
 
   EXPECT_TRUE(asked);
-  const std::string expected = with_cr_before_lf(text) + "\r\n";
+  const std::string expected = with_cr_before_lf(text);
   EXPECT_TRUE(same_bytes(whole_file(dir.file("export_Out.txt")), expected));
   const std::string backup = backup_in(dir.path());
   ASSERT_FALSE(backup.empty());

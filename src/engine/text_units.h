@@ -1,0 +1,95 @@
+#pragma once
+
+// The code units a file's text is made of: single bytes, or the 16-bit units of a UTF-16 file in
+// that file's byte order. The conversion works on units as they lie in memory after reading, so
+// a unit type compares against constants given in the file's byte order and never swaps data.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace quorvelin {
+
+// How a file's text is stored, decided once per file from its first bytes.
+enum class Encoding {
+  Bytes,    // one character per byte
+  Utf16Le,  // starts with FF FE
+  Utf16Be,  // starts with FE FF
+};
+
+// The byte order mark of a UTF-16 file is its first two bytes.
+inline constexpr std::size_t kBomSize = 2;
+
+// The encoding of a file that starts with these bytes (at least its first two, when it has them).
+inline Encoding encoding_of(std::string_view head) {
+  if (head.size() >= kBomSize) {
+    const auto b0 = static_cast<unsigned char>(head[0]);
+    const auto b1 = static_cast<unsigned char>(head[1]);
+    if (b0 == 0xFF && b1 == 0xFE) return Encoding::Utf16Le;
+    if (b0 == 0xFE && b1 == 0xFF) return Encoding::Utf16Be;
+  }
+  return Encoding::Bytes;
+}
+
+// Bytes: memchr finds a unit.
+struct ByteUnits {
+  using Unit = char;
+  static constexpr bool kSurrogates = false;
+
+  static constexpr Unit unit(std::uint16_t value) { return static_cast<Unit>(value); }
+  static constexpr int value(Unit u) { return static_cast<unsigned char>(u); }
+  static bool is_high(Unit /*u*/) { return false; }
+  static bool is_low(Unit /*u*/) { return false; }
+
+  static const Unit* find(const Unit* p, const Unit* end, Unit u) {
+    const void* hit = std::memchr(p, u, static_cast<std::size_t>(end - p));
+    return hit != nullptr ? static_cast<const Unit*>(hit) : end;
+  }
+};
+
+constexpr std::uint16_t swap_bytes(std::uint16_t v) {
+  return static_cast<std::uint16_t>((v >> 8) | (v << 8));
+}
+
+// UTF-16 in the byte order kOrder, read into memory as it lies in the file.
+template <std::endian kOrder>
+struct Utf16Units {
+  using Unit = char16_t;
+  static constexpr bool kSurrogates = true;
+  // CR LF as bytes in the file's byte order.
+  static constexpr char kCrLfBytes[4] = {
+      kOrder == std::endian::little ? '\r' : '\0', kOrder == std::endian::little ? '\0' : '\r',
+      kOrder == std::endian::little ? '\n' : '\0', kOrder == std::endian::little ? '\0' : '\n'};
+
+  // The unit in memory that holds this value in the file's byte order.
+  static constexpr Unit unit(std::uint16_t value) {
+    return static_cast<Unit>(kOrder == std::endian::native ? value : swap_bytes(value));
+  }
+  static constexpr int value(Unit u) { return static_cast<std::uint16_t>(unit(u)); }
+  static bool is_high(Unit u) { return (value(u) & 0xFC00) == 0xD800; }
+  static bool is_low(Unit u) { return (value(u) & 0xFC00) == 0xDC00; }
+
+  // Searches for the unit's low byte with memchr (the byte that is not zero for the control
+  // characters looked for) and takes a hit only where it lies in a whole unit of that value.
+  static const Unit* find(const Unit* p, const Unit* end, Unit u) {
+    const auto byte = static_cast<unsigned char>(value(u) & 0xFF);
+    const auto* base = reinterpret_cast<const unsigned char*>(p);
+    std::size_t from = 0;
+    const auto size = static_cast<std::size_t>(end - p) * 2;
+    while (from < size) {
+      const void* hit = std::memchr(base + from, byte, size - from);
+      if (hit == nullptr) break;
+      const auto at = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - base) / 2;
+      if (p[at] == u) return p + at;
+      from = (at + 1) * 2;
+    }
+    return end;
+  }
+};
+
+using Utf16LeUnits = Utf16Units<std::endian::little>;
+using Utf16BeUnits = Utf16Units<std::endian::big>;
+
+}  // namespace quorvelin
