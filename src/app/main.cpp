@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
   dialogs.set_parent(&window);
   window.setWindowIcon(app_icon());
   QtHost host(window);
+  host.set_unattended(QGuiApplication::platformName() == QLatin1String("offscreen"));
   window.set_host(host);
 
   // The arguments after Qt took its own options out. On Windows they come from Qt, which reads

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThread>
 #include <algorithm>
+#include <iostream>
 #include <thread>
 #include <utility>
 
@@ -80,6 +81,10 @@ void QtHost::yield() {
 
 bool QtHost::confirm_big_file() {
   if (ended_) return false;
+  if (unattended_) {
+    std::cerr << kUnansweredBigFileMessage << '\n' << std::flush;
+    return false;
+  }
   window_.show_state();
   // Shown over the window, which is shown first where it is not yet.
   if (!window_.isVisible()) window_.show();

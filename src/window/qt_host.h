@@ -3,12 +3,19 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <string_view>
 
 #include "engine/host.h"
 
 namespace quorvelin {
 
 class MainWindow;
+
+// Written to standard error when the big-file question comes up where nobody can see it.
+inline constexpr std::string_view kUnansweredBigFileMessage =
+    "Quorvelin: Ohne sichtbares Fenster kann die Frage \"Grosse Datei gewählt!\" nicht "
+    "beantwortet werden; die Datei wurde nicht umgewandelt. Mit Warnbigfile=0 in quorvelin.ini "
+    "wird sie ohne Frage umgewandelt.";
 
 // The platform side of the logic on Qt: paints the window, processes events, asks the big-file
 // question and ends the event loop.
@@ -32,6 +39,10 @@ class QtHost final : public Host {
   void focus(FocusTarget target) override;
   void end_program(int exit_status) override;
 
+  // Where no window can be seen (the offscreen platform) nobody can answer the big-file
+  // question: it is then answered No at once, with a note on standard error.
+  void set_unattended(bool unattended) { unattended_ = unattended; }
+
   // Whether the program is to end, and with which status.
   bool ended() const { return ended_; }
   int exit_status() const { return exit_status_; }
@@ -47,6 +58,7 @@ class QtHost final : public Host {
   std::chrono::steady_clock::time_point last_yield_{};
   bool ended_ = false;
   int exit_status_ = 0;
+  bool unattended_ = false;
 };
 
 }  // namespace quorvelin

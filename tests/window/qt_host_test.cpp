@@ -111,6 +111,20 @@ TEST_F(QtHostTest, BigFileQuestionIsAStopBoxWithNoAsDefault) {
   EXPECT_TRUE(host.confirm_big_file());
 }
 
+TEST_F(QtHostTest, WhereNobodyCanSeeTheQuestionItIsAnsweredNoAtOnce) {
+  host.set_unattended(true);
+  // A box waiting for an answer would be found here, fail the test and be closed.
+  QTimer::singleShot(0, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "a box waits for an answer";
+      QMetaObject::invokeMethod(modal, "reject");
+    }
+  });
+  EXPECT_FALSE(host.confirm_big_file());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(QtHostTest, BigFileQuestionIsCentredOverTheWindow) {
   ASSERT_FALSE(window.isVisible()) << "as in a batch call, the question may come first";
   QRect box_frame;

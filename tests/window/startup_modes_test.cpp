@@ -20,6 +20,7 @@
 
 #include "startup/startup.h"
 #include "support/temp_dir.h"
+#include "window/qt_host.h"
 #include "window_fixture.h"
 
 namespace quorvelin::testing {
@@ -405,7 +406,7 @@ struct ProgramCase {
   bool display;  // false: no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM
   int exit_status;
   std::string stdout_text;
-  std::string stderr_start;
+  std::string stderr_text;  // a text standard error holds (Qt may write notes of its own)
   Files outputs;
   std::string config_settings{};  // quorvelin.ini in the configuration folder; empty: none
 };
@@ -454,7 +455,7 @@ TEST_P(ProgramBatch, EndsWithItsStatusAndPrintsTheFinalStatusLine) {
   EXPECT_EQ(program.exitCode(), c.exit_status);
   EXPECT_EQ(program.readAllStandardOutput().toStdString(), in_dir(c.stdout_text, dir.path()));
   const std::string errors = program.readAllStandardError().toStdString();
-  EXPECT_EQ(errors.substr(0, c.stderr_start.size()), c.stderr_start) << errors;
+  EXPECT_NE(errors.find(c.stderr_text), std::string::npos) << errors;
   EXPECT_EQ(folder_files(dir.path()), expected_files);
 }
 
@@ -522,6 +523,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "Fertig!  0 <CR> ergänzt.\n",
                     "",
                     {{"gross_Out.txt", kBig}, {kBackup, kBig}}},
+        // Without the setting nobody can answer the question: the program does not wait for an
+        // answer, says why on standard error and touches no file, on the offscreen platform as
+        // without any display.
+        ProgramCase{
+            "BigFileNobodyCanAnswer",
+            {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines}, {"gross.txt", kBig}},
+            {"{dir}/gross.txt"},
+            true,
+            1,
+            "Eingabedatei: '{dir}/gross.txt'\n",
+            std::string(kUnansweredBigFileMessage) + "\n",
+            {}},
+        ProgramCase{
+            "BigFileNobodyCanAnswerNoDisplay",
+            {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines}, {"gross.txt", kBig}},
+            {"{dir}/gross.txt"},
+            false,
+            1,
+            "Eingabedatei: '{dir}/gross.txt'\n",
+            std::string(kUnansweredBigFileMessage) + "\n",
+            {}},
         ProgramCase{
             "FileMakerOptions",
             {{"quorvelin.ini", std::string("FileMakerCR=1\r\nFileMakerWdh=1\r\n") + kBackupLines},
