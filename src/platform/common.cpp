@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "files/file_error.h"
+#include "platform/file.h"
 #include "platform/system.h"
 
 namespace quorvelin::platform {
@@ -36,6 +37,22 @@ std::string utf8_from_path(const std::filesystem::path& path) {
   out.reserve(text.size());
   for (const char8_t c : text) out.push_back(static_cast<char>(c));
   return out;
+}
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    (void)close();
+    handle_ = std::exchange(other.handle_, kClosed);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+File::~File() {
+  (void)close();
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {

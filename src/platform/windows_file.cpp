@@ -138,22 +138,6 @@ FileStatus status(const std::string& path, Links links) {
   return s;
 }
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, kClosed)), path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    (void)close();
-    handle_ = std::exchange(other.handle_, kClosed);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-File::~File() {
-  (void)close();
-}
-
 std::optional<FileError> File::open(const std::string& path, Mode mode) {
   (void)close();
   path_ = path;
