@@ -36,20 +36,27 @@ std::string text(std::size_t size, std::size_t line, char line_end) {
   return s;
 }
 
-// One piece of 8 MiB converted with the given options.
-void convert_piece(benchmark::State& state, const std::string& input,
-                   const ConvertOptions& options) {
+// One piece converted with the given options, by the converter for its code units.
+template <typename Converter, typename Text>
+void convert_units(benchmark::State& state, const Text& input, const ConvertOptions& options) {
   ConvertState conv;
   DiscardSink sink;
   std::vector<char> storage(1024 * 1024);
   OutBuffer out(sink, storage.data(), storage.size());
-  PieceConverter converter(conv);
+  Converter converter(conv);
   for (auto _ : state) {
     converter.begin(options);
     converter.feed(input, out);
     out.flush();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+  const auto bytes = input.size() * sizeof(typename Text::value_type);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+
+// One piece of 8 MiB converted with the given options.
+void convert_piece(benchmark::State& state, const std::string& input,
+                   const ConvertOptions& options) {
+  convert_units<PieceConverter>(state, input, options);
 }
 
 // With every rule off a piece goes to the sink without being copied: this shows the cost of a
@@ -72,17 +79,7 @@ void BM_BareLf80Utf16(benchmark::State& state) {
   for (const char c : bytes) units += Utf16LeUnits::unit(static_cast<unsigned char>(c));
   ConvertOptions o;
   o.Zeilenvorschuebe = true;
-  ConvertState conv;
-  DiscardSink sink;
-  std::vector<char> storage(1024 * 1024);
-  OutBuffer out(sink, storage.data(), storage.size());
-  Utf16LePieceConverter converter(conv);
-  for (auto _ : state) {
-    converter.begin(o);
-    converter.feed(units, out);
-    out.flush();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(units.size() * 2));
+  convert_units<Utf16LePieceConverter>(state, units, o);
 }
 
 void BM_FixedRecords(benchmark::State& state) {
