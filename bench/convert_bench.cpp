@@ -114,7 +114,7 @@ void BM_ShortLines(benchmark::State& state) {
     for (std::size_t at = 0; at + line <= input.size(); at += line) {
       converter.begin(o);
       converter.feed(std::string_view(input).substr(at, line), out);
-      out.put_crlf();
+      out.put(ByteUnits::kCrLfBytes, sizeof ByteUnits::kCrLfBytes);
     }
     out.flush();
   }

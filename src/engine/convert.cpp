@@ -28,11 +28,7 @@ struct Emit {
   static constexpr Unit kGs = Text::unit(29);
 
   static void units(OutBuffer& out, const Unit* p, std::size_t n) {
-    if constexpr (sizeof(Unit) == 1) {
-      out.put(p, n);
-    } else {
-      out.put(reinterpret_cast<const char*>(p), n * sizeof(Unit));
-    }
+    out.put(reinterpret_cast<const char*>(p), n * sizeof(Unit));
   }
   static void unit(OutBuffer& out, Unit u) {
     if constexpr (sizeof(Unit) == 1) {
@@ -41,20 +37,10 @@ struct Emit {
       out.put(reinterpret_cast<const char*>(&u), sizeof u);
     }
   }
-  static void crlf(OutBuffer& out) {
-    if constexpr (sizeof(Unit) == 1) {
-      out.put_crlf();
-    } else {
-      out.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
-    }
-  }
+  static void crlf(OutBuffer& out) { out.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes); }
   // The units followed by CR LF.
   static void line(OutBuffer& out, const Unit* p, std::size_t n) {
-    if constexpr (sizeof(Unit) == 1) {
-      out.put_line(p, n);
-    } else {
-      out.put_line(reinterpret_cast<const char*>(p), n * sizeof(Unit), Text::kCrLfBytes);
-    }
+    out.put_line(reinterpret_cast<const char*>(p), n * sizeof(Unit), Text::kCrLfBytes);
   }
 };
 
@@ -133,12 +119,16 @@ bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimi
   std::uint64_t boundary = kNever;
   if (reclen != 0) boundary = pos == 0 ? reclen : (pos + reclen - 1) / reclen * reclen;
 
-  // With a limit: the output holds every LF it may, so nothing more may be written.
-  const auto full = [limit] {
+  // With a limit: once the output holds every LF it may, nothing more is written and the piece
+  // stops there, incomplete.
+  bool complete = true;
+  const auto blocked = [limit, &complete] {
     if constexpr (kLimited) {
-      return limit->lfs_left == 0;
+      if (limit->lfs_left == 0) complete = false;
+      return !complete;
     } else {
       (void)limit;
+      (void)complete;
       return false;
     }
   };
@@ -150,7 +140,6 @@ bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimi
     }
   };
 
-  bool complete = true;
   for (;;) {
     const Unit* event = std::min({next_lf, next_vt, next_gs});
     if constexpr (Text::kSurrogates) {
@@ -174,10 +163,7 @@ bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimi
       if (boundary - pos < static_cast<std::uint64_t>(event - p)) event = p + (boundary - pos);
     }
     if (event != p) {
-      if (full()) {
-        complete = false;
-        break;
-      }
+      if (blocked()) break;
       const auto run = static_cast<std::size_t>(event - p);
       E::units(out, p, run);
       if (!Text::kSurrogates || reclen == 0) pos += run;
@@ -188,18 +174,12 @@ bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimi
 
     const Unit c = *p;
     if (c == E::kLf && o.Zeilenvorschuebe && letztes != kCR) {
-      if (full()) {
-        complete = false;
-        break;
-      }
+      if (blocked()) break;
       E::unit(out, E::kCr);
       ++inserted;
     }
     if (pos == boundary) {
-      if (full()) {
-        complete = false;
-        break;
-      }
+      if (blocked()) break;
       E::crlf(out);
       ++inserted;
       wrote_lf();
@@ -208,29 +188,20 @@ bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimi
     bool keep = true;
     if (c == E::kVt && o.FileMakerCR) {
       // The VT itself is replaced by the line break.
-      if (full()) {
-        complete = false;
-        break;
-      }
+      if (blocked()) break;
       E::crlf(out);
       ++inserted;
       wrote_lf();
       keep = false;
     }
     if (c == E::kGs && o.FileMakerWdh) {
-      if (full()) {
-        complete = false;
-        break;
-      }
+      if (blocked()) break;
       E::crlf(out);
       ++inserted;
       wrote_lf();
     }
     if (keep) {
-      if (full()) {
-        complete = false;
-        break;
-      }
+      if (blocked()) break;
       E::unit(out, c);
       if (kLimited && c == E::kLf) wrote_lf();
     }
@@ -308,18 +279,8 @@ std::string convert_as(Session& session, std::string_view zeichenkette) {
 
 std::string convert(Session& session, std::string_view zeichenkette, Encoding encoding) {
   const std::uint64_t before = session.conv.ergaenzt;
-  std::string result;
-  switch (encoding) {
-    case Encoding::Bytes:
-      result = convert_as<ByteUnits>(session, zeichenkette);
-      break;
-    case Encoding::Utf16Le:
-      result = convert_as<Utf16LeUnits>(session, zeichenkette);
-      break;
-    case Encoding::Utf16Be:
-      result = convert_as<Utf16BeUnits>(session, zeichenkette);
-      break;
-  }
+  std::string result = with_units(
+      encoding, [&](auto units) { return convert_as<decltype(units)>(session, zeichenkette); });
   if (session.conv.ergaenzt != before) session.w.Meldung = working_message(session.conv.ergaenzt);
   return result;
 }

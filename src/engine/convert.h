@@ -64,10 +64,6 @@ class OutBuffer {
     if (size_ == capacity_) flush();
     data_[size_++] = c;
   }
-  void put_crlf() {
-    put(kCR);
-    put(kLF);
-  }
   // The bytes followed by a line end of kEnd bytes.
   template <std::size_t kEnd>
   void put_line(const char* p, std::size_t n, const char (&line_end)[kEnd]) {
@@ -78,18 +74,6 @@ class OutBuffer {
     } else {
       put(p, n);
       put(line_end, kEnd);
-    }
-  }
-  // The bytes followed by CR LF.
-  void put_line(const char* p, std::size_t n) {
-    if (n + 2 <= capacity_ - size_) {
-      std::memcpy(data_ + size_, p, n);
-      data_[size_ + n] = kCR;
-      data_[size_ + n + 1] = kLF;
-      size_ += n + 2;
-    } else {
-      put(p, n);
-      put_crlf();
     }
   }
   void flush();

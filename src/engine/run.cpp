@@ -180,13 +180,6 @@ class Runner {
   [[nodiscard]] std::uint64_t lfs_left() const {
     return lfs_written_ < max_lines_ ? max_lines_ - lfs_written_ : 0;
   }
-  void put_crlf() {
-    if constexpr (kUnitSize == 1) {
-      out_.put_crlf();
-    } else {
-      out_.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
-    }
-  }
 
   Session& s_;
   Host& host_;
@@ -430,7 +423,7 @@ typename Runner<Text>::Step Runner<Text>::after_line(std::uint64_t line_length, 
       if (lfs_left() == 0) return cut();
       ++lfs_written_;
     }
-    put_crlf();
+    out_.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
   }
   ++lines_;
   bytes_ += (line_length + 2) * kUnitSize;
@@ -463,10 +456,8 @@ RunOutcome Runner<Text>::run() {
       cut();
       return outcome_;
     }
-    {
-      out_.put(*odd_byte_);
-      bytes_ += 1;
-    }
+    out_.put(*odd_byte_);
+    bytes_ += 1;
   }
   // After the last line the window sees the final figures and may still cancel; the tick also
   // hands the last bytes to the files. With nothing read nothing was written.
@@ -594,18 +585,9 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   lauf(session, host);
   session.run_files = std::move(files);
   std::uint64_t lines = 0;
-  RunOutcome outcome = RunOutcome::Finished;
-  switch (encoding) {
-    case Encoding::Bytes:
-      outcome = run_lines<ByteUnits>(session, host, pacing, length, head, lines);
-      break;
-    case Encoding::Utf16Le:
-      outcome = run_lines<Utf16LeUnits>(session, host, pacing, length, head, lines);
-      break;
-    case Encoding::Utf16Be:
-      outcome = run_lines<Utf16BeUnits>(session, host, pacing, length, head, lines);
-      break;
-  }
+  const RunOutcome outcome = with_units(encoding, [&](auto units) {
+    return run_lines<decltype(units)>(session, host, pacing, length, head, lines);
+  });
   if (extras.report != nullptr) *extras.report = RunReport{lines, length, backup, encoding};
   return outcome;
 }

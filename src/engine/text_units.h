@@ -37,6 +37,7 @@ inline Encoding encoding_of(std::string_view head) {
 struct ByteUnits {
   using Unit = char;
   static constexpr bool kSurrogates = false;
+  static constexpr char kCrLfBytes[2] = {'\r', '\n'};
 
   static constexpr Unit unit(std::uint16_t value) { return static_cast<Unit>(value); }
   static constexpr int value(Unit u) { return static_cast<unsigned char>(u); }
@@ -91,5 +92,19 @@ struct Utf16Units {
 
 using Utf16LeUnits = Utf16Units<std::endian::little>;
 using Utf16BeUnits = Utf16Units<std::endian::big>;
+
+// Calls f with the unit type of the encoding (a ByteUnits, Utf16LeUnits or Utf16BeUnits value).
+template <class F>
+decltype(auto) with_units(Encoding encoding, F&& f) {
+  switch (encoding) {
+    case Encoding::Utf16Le:
+      return f(Utf16LeUnits{});
+    case Encoding::Utf16Be:
+      return f(Utf16BeUnits{});
+    case Encoding::Bytes:
+      break;
+  }
+  return f(ByteUnits{});
+}
 
 }  // namespace quorvelin

@@ -20,11 +20,9 @@ constexpr std::size_t kMaxValue = 350;
 constexpr std::size_t kShortLine = 4;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-void store(std::string* field, std::string value) {
-  *field = std::move(value);
-}
-
-void store(std::optional<std::string>* field, std::string value) {
+// A text field (std::string or std::optional<std::string>) takes the value as it stands.
+template <class Field>
+void store(Field* field, std::string value) {
   *field = std::move(value);
 }
 

@@ -84,19 +84,14 @@ std::string utf8_or_windows1252(std::string_view bytes) {
 std::string utf8_from_wide(std::wstring_view wide) {
   std::string out;
   out.reserve(wide.size());
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    auto c = static_cast<char32_t>(wide[i]);
+  for (std::size_t i = 0; i < wide.size();) {
+    char32_t c = 0;
     if constexpr (sizeof(wchar_t) == 2) {
-      c &= 0xFFFF;
-      if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
-        const auto low = static_cast<char32_t>(wide[i + 1]) & 0xFFFF;
-        if (low >= 0xDC00 && low < 0xE000) {
-          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-          ++i;
-        }
-      }
+      c = next_utf16_char(wide, i);
+    } else {
+      c = static_cast<char32_t>(wide[i++]);
+      if (c > 0x10FFFF || is_high_surrogate(c) || is_low_surrogate(c)) c = 0xFFFD;
     }
-    if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
     append_utf8(out, c);
   }
   return out;

@@ -25,6 +25,28 @@ inline void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+inline bool is_high_surrogate(char32_t c) {
+  return c >= 0xD800 && c < 0xDC00;
+}
+inline bool is_low_surrogate(char32_t c) {
+  return c >= 0xDC00 && c < 0xE000;
+}
+
+// The character of UTF-16 text (16-bit units of any type, as numbers) that starts at units[i];
+// i moves past it. A surrogate without its other half is U+FFFD.
+template <class Unit>
+char32_t next_utf16_char(std::basic_string_view<Unit> units, std::size_t& i) {
+  const char32_t c = static_cast<char32_t>(units[i++]) & 0xFFFF;
+  if (is_high_surrogate(c) && i < units.size()) {
+    const char32_t low = static_cast<char32_t>(units[i]) & 0xFFFF;
+    if (is_low_surrogate(low)) {
+      ++i;
+      return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+    }
+  }
+  return is_high_surrogate(c) || is_low_surrogate(c) ? char32_t{0xFFFD} : c;
+}
+
 // The Unicode code point of a Windows-1252 character. The five codes that Windows-1252 leaves
 // unassigned keep their C1 control values.
 char32_t windows1252_char(unsigned char c);

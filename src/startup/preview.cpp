@@ -20,28 +20,32 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// How the raw view spells out a line-structure character; null for any other character.
+const char* marker(char32_t c) {
+  switch (c) {
+    case kCR:
+      return "<cr> ";
+    case kLF:
+      return "<lf> ";
+    case kVT:
+      return "<FMP cr> ";
+    case kGS:
+      return "<FMP sep> ";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 std::string raw_view(std::string_view sample) {
   std::string out;
   out.reserve(sample.size() + 64);
   for (const char c : sample) {
-    switch (c) {
-      case kCR:
-        out += "<cr> ";
-        break;
-      case kLF:
-        out += "<lf> ";
-        break;
-      case kVT:
-        out += "<FMP cr> ";
-        break;
-      case kGS:
-        out += "<FMP sep> ";
-        break;
-      default:
-        out += c;
-        break;
+    if (const char* m = marker(static_cast<unsigned char>(c))) {
+      out += m;
+    } else {
+      out += c;
     }
   }
   return out;
@@ -93,41 +97,12 @@ std::u16string utf16_units(std::string_view bytes, Encoding encoding) {
 std::string utf16_text(std::u16string_view units, bool markers) {
   std::string out;
   out.reserve(units.size() + units.size() / 2);
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t u = units[i];
-    if (markers) {
-      const char* marker = nullptr;
-      switch (u) {
-        case kCR:
-          marker = "<cr> ";
-          break;
-        case kLF:
-          marker = "<lf> ";
-          break;
-        case kVT:
-          marker = "<FMP cr> ";
-          break;
-        case kGS:
-          marker = "<FMP sep> ";
-          break;
-        default:
-          break;
-      }
-      if (marker != nullptr) {
-        out += marker;
-        continue;
-      }
-    }
-    const bool high = u >= 0xD800 && u <= 0xDBFF;
-    const bool low = u >= 0xDC00 && u <= 0xDFFF;
-    if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      append_utf8(out,
-                  0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{units[i + 1]} - 0xDC00));
+  for (std::size_t i = 0; i < units.size();) {
+    if (const char* m = markers ? marker(units[i]) : nullptr) {
+      out += m;
       ++i;
-    } else if (high || low) {
-      out += kReplacement;
     } else {
-      append_utf8(out, u);
+      append_utf8(out, next_utf16_char(units, i));
     }
   }
   return out;
@@ -224,7 +199,7 @@ PreviewResult vorschau(Session& session, Host& host) {
     text.remove_suffix(odd ? 1 : 0);
     std::u16string units = detail::utf16_units(text, kept.encoding);
     // The first half of a pair whose second half lies beyond the sample is left out.
-    if (cut && !units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
+    if (cut && !units.empty() && is_high_surrogate(units.back())) {
       units.pop_back();
       text.remove_suffix(2);
     }
