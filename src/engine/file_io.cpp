@@ -9,7 +9,13 @@ std::optional<FileError> InputFile::open(const std::string& path) {
 }
 
 std::optional<FileError> InputFile::read(char* data, std::size_t size, std::size_t& got) {
-  return file_.read(data, size, got);
+  auto error = file_.read(data, size, got);
+  bytes_read_ += got;
+  return error;
+}
+
+std::optional<FileError> InputFile::stamp(platform::FileStamp& stamp) const {
+  return file_.stamp(stamp);
 }
 
 std::optional<FileError> InputFile::size(std::uint64_t& bytes) const {

@@ -19,12 +19,17 @@ class InputFile {
   std::optional<FileError> read(char* data, std::size_t size, std::size_t& got);
   // The length of the open file in bytes.
   std::optional<FileError> size(std::uint64_t& bytes) const;
+  // Its length and time of change now.
+  std::optional<FileError> stamp(platform::FileStamp& stamp) const;
+  // The bytes read so far.
+  [[nodiscard]] std::uint64_t bytes_read() const { return bytes_read_; }
   void close();
   [[nodiscard]] bool is_open() const { return file_.is_open(); }
   [[nodiscard]] const std::string& path() const { return file_.path(); }
 
  private:
   platform::File file_;
+  std::uint64_t bytes_read_ = 0;
 };
 
 // A file created (or truncated) for writing large blocks.

@@ -14,6 +14,7 @@
 #include "engine/texts.h"
 #include "files/naming.h"
 #include "platform/file.h"
+#include "platform/system.h"
 
 namespace quorvelin {
 
@@ -60,6 +61,16 @@ std::string write_failure(const FileError& e) {
   return "Fehler: Die Datei " + in_quotes(e.path) + " kann nicht geschrieben werden: " + e.reason;
 }
 
+std::string changed_input_message(std::string_view path) {
+  return "Fehler: Die Eingabedatei " + in_quotes(path) +
+         " wurde während der Konvertierung verändert.";
+}
+
+std::string busy_message(std::string_view path) {
+  return "Die Datei " + in_quotes(path) +
+         " wird gerade von einem anderen Quorvelin-Vorgang geschrieben.";
+}
+
 // Ends a run that failed: the run's files are closed and the ones it created removed, the status
 // line names the file and the reason, and the window is idle again.
 RunOutcome fail(Session& session, Host& host, std::unique_ptr<RunFiles> files, std::string message,
@@ -95,6 +106,9 @@ std::optional<std::string> refusal(const Session& session, const std::string& ba
   }
   if (w.Kuerzen && positive_whole_number(w.GroesseZeilen) == 0) {
     return "Die maximale Zeilenzahl '" + w.GroesseZeilen + "' ist keine positive ganze Zahl.";
+  }
+  if (platform::status(w.PfadInput).kind == platform::FileKind::Other) {
+    return "Die Eingabedatei " + in_quotes(w.PfadInput) + " ist keine normale Datei.";
   }
   if (platform::same_file(w.PfadOutput, w.PfadInput)) {
     return "Die Ausgabedatei " + in_quotes(w.PfadOutput) + " ist die Eingabedatei.";
@@ -356,6 +370,11 @@ typename Runner<Text>::Step Runner<Text>::tick(std::uint64_t b) {
   show_progress(b);
   host_.yield();
   last_tick_ = host_.now();
+  // A request to end the program (a signal) cancels the run as Abbrechen does.
+  if (const int request = platform::termination_request(); request != 0 && s_.end_request == 0) {
+    s_.end_request = request;
+    s_.abbruch = true;
+  }
   if (!s_.run_files) {
     // The program is ending, or the timer has completed a cancel: the files are closed.
     outcome_ = s_.ending ? RunOutcome::Ended : RunOutcome::Aborted;
@@ -464,6 +483,11 @@ RunOutcome Runner<Text>::run() {
   if (bytes_ != 0 && tick(bytes_) == Step::Stop) return outcome_;
 
   auto files = std::move(s_.run_files);
+  // Converted is only what was read whole and unchanged.
+  if (files->input.bytes_read() != length_ || files->input_changed()) {
+    std::string message = changed_input_message(files->input.path());
+    return fail(s_, host_, std::move(files), std::move(message), true);
+  }
   if (auto err = files->keep()) {
     return fail(s_, host_, std::move(files), write_failure(*err), true);
   }
@@ -490,6 +514,9 @@ RunOutcome abort_handling(Session& session, Host& host) {
   WindowState& w = session.w;
   if (!w.Kuerzen) {
     files->discard();
+  } else if (files->input_changed()) {
+    const std::string input = files->input.path();
+    return fail(session, host, std::move(files), changed_input_message(input), true);
   } else if (auto err = files->keep()) {
     // Kept files must be complete up to the point of the cancel.
     return fail(session, host, std::move(files), write_failure(*err), true);
@@ -546,6 +573,9 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   if (auto err = files->input.size(length)) {
     return fail(session, host, std::move(files), read_failure(*err), false);
   }
+  if (auto err = files->input.stamp(files->input_stamp)) {
+    return fail(session, host, std::move(files), read_failure(*err), false);
+  }
   w.LaengeInput = length_text(length, session.locale);
   // The first bytes decide the encoding; those of a byte order mark are not part of the text.
   char head_bytes[kBomSize];
@@ -570,12 +600,19 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
 
   // Both files are written under temporary names and take their final names when the run ends
   // with its files kept.
-  if (auto err = files->output.create()) {
+  // A name another run is writing: the output is refused, the backup takes the next free name.
+  bool busy = false;
+  if (auto err = files->output.create(WhenBusy::Refuse, busy)) {
     return fail(session, host, std::move(files), write_failure(*err), false);
   }
-  if (auto err = files->backup.create()) {
+  if (busy) {
+    files->discard();
+    return refuse(session, host, busy_message(w.PfadOutput));
+  }
+  if (auto err = files->backup.create(WhenBusy::NextFreeName, busy)) {
     return fail(session, host, std::move(files), write_failure(*err), false);
   }
+  backup = files->backup.name();
 
   session.conv.ergaenzt = 0;
   session.conv.letztes = kNoChar;
@@ -584,11 +621,19 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   host.paint_status();
   lauf(session, host);
   session.run_files = std::move(files);
+  session.end_request = 0;
   std::uint64_t lines = 0;
-  const RunOutcome outcome = with_units(encoding, [&](auto units) {
-    return run_lines<decltype(units)>(session, host, pacing, length, head, lines);
-  });
+  RunOutcome outcome = RunOutcome::Failed;
+  {
+    // Until the run ends, a signal to end the program cancels it first.
+    const platform::TerminationGuard guard;
+    outcome = with_units(encoding, [&](auto units) {
+      return run_lines<decltype(units)>(session, host, pacing, length, head, lines);
+    });
+    if (session.end_request == 0) session.end_request = platform::termination_request();
+  }
   if (extras.report != nullptr) *extras.report = RunReport{lines, length, backup, encoding};
+  if (session.end_request != 0 && !session.ending) end_program(session, host);
   return outcome;
 }
 

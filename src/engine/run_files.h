@@ -1,34 +1,53 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/file_io.h"
+#include "platform/file.h"
 
 namespace quorvelin {
 
 // What a temporary file is called beside the file it is to replace.
 inline constexpr std::string_view kPartialSuffix = ".quorvelin-partial";
 
+// The temporary name for the file target: target + kPartialSuffix, or where that name would be
+// too long for the file system, a shorter one made of the start of the name, "~", a hash of the
+// whole name and the suffix. Every run to the same target uses the same temporary name.
+std::string temporary_name(const std::string& target);
+
+// What a run does when another process is writing the name it is to write.
+enum class WhenBusy {
+  Refuse,        // nothing is touched (the output, whose name the user chose or derived)
+  NextFreeName,  // the name gives way to " (2)", " (3)", ..., also when it exists (the backup)
+};
+
 // A file written under a temporary name in the folder of the file it replaces, and put in that
 // file's place only once it is complete. Until then a file of the final name stays as it was; a
-// final name that is a symbolic link keeps the link, and its target is replaced. Failures name
-// the final name.
+// final name that is a symbolic link keeps the link, and its target is replaced. The temporary
+// file is the run's own: created exclusively and held (locked) until the run lets it go, so that
+// no other run writes, reuses or removes it. Failures name the final name, except a leftover
+// temporary name that is a folder or a special file, which is named itself.
 class PendingFile {
  public:
   // Works out where the file goes and what it is called until then; creates nothing.
   std::optional<FileError> prepare(const std::string& name);
-  // Removes a temporary file a killed run left behind, then creates the temporary file.
-  std::optional<FileError> create();
+  // Creates and holds the temporary file, removing one that a killed run left behind. When
+  // another process is writing the name, busy is set and nothing is touched (WhenBusy::Refuse),
+  // or the next free numbered name is taken (WhenBusy::NextFreeName); name() tells which.
+  std::optional<FileError> create(WhenBusy when_busy, bool& busy);
   std::optional<FileError> write(const char* data, std::size_t size);
-  // Closes the temporary file; an error when the system could not store what was written.
-  std::optional<FileError> close();
-  // Gives the closed temporary file the final name, with the permission bits of the file it
-  // replaces.
+  // Ends the writing; an error when the system could not store what was written.
+  std::optional<FileError> finish();
+  // Gives the temporary file the final name, with the permission bits of the file it replaces.
+  // The file stays held until release().
   std::optional<FileError> commit();
-  // Closes and removes the temporary file.
-  void discard();
+  // Removes the file that commit() put in place (for a name that was free before).
+  void withdraw();
+  // Lets the file go; a temporary file that did not take the final name is removed.
+  void release();
 
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] const std::string& temporary() const { return temporary_; }
@@ -36,11 +55,11 @@ class PendingFile {
  private:
   FileError named(FileError error) const;
 
-  OutputFile file_;
-  std::string name_;       // the final name as given
+  platform::HeldFile file_;
+  std::string name_;       // the final name as given (or numbered)
   std::string target_;     // the file that is replaced: the name, or what its links point to
-  std::string temporary_;  // target_ + kPartialSuffix
-  bool created_ = false;
+  std::string temporary_;  // temporary_name(target_)
+  bool committed_ = false;
 };
 
 // The three files a run holds from its start to its end.
@@ -49,10 +68,15 @@ class RunFiles {
   InputFile input;
   PendingFile output;
   PendingFile backup;
+  // The input's length and time of change when the run began.
+  platform::FileStamp input_stamp;
 
-  // Closes all three and puts the output and the backup in place of their final names. When
-  // either could not be stored completely, neither replaces anything (unless the output was in
-  // place already when the backup failed); the first failure is returned.
+  // Whether the input's length or time of change differ from input_stamp now.
+  bool input_changed() const;
+  // Closes all three and puts the backup, then the output in place of their final names, so
+  // that a new output never stands without its backup. When either could not be stored
+  // completely, neither replaces anything (a backup put in place is removed again); the first
+  // failure is returned.
   std::optional<FileError> keep();
   // Closes all three and removes the temporary files; files of the final names stay as they
   // were.

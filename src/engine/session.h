@@ -48,6 +48,9 @@ struct Session {
   bool ending = false;
   // The status the program ends with; batch modes set it from their outcome.
   int exit_status = 0;
+  // A request to end the program (a signal) that arrived during a run: the run was cancelled
+  // and the program ends as that request ends it (platform::end_by_request). 0 when none.
+  int end_request = 0;
 };
 
 class Host;

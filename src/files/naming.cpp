@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace quorvelin {
@@ -42,6 +43,11 @@ std::string insert_before_extension(std::string_view path, std::string_view text
 
 }  // namespace
 }  // namespace detail
+
+std::string numbered_name(std::string_view path, unsigned number) {
+  if (number < 2) return std::string(path);
+  return detail::insert_before_extension(path, " (" + std::to_string(number) + ")");
+}
 
 std::string dateiteil(std::string_view path, std::string_view key) {
   if (path.empty()) return "___ERROR EMPTY STRING___";

@@ -21,6 +21,10 @@ namespace quorvelin {
 // Keys compare exactly and with case. An empty path gives "___ERROR EMPTY STRING___".
 std::string dateiteil(std::string_view path, std::string_view key);
 
+// The name that gives way to a file of the name path: " (2)", " (3)", ... before the extension
+// of the file name ("kopie.txt" numbered 2 is "kopie (2).txt"); path itself for 1 and 0.
+std::string numbered_name(std::string_view path, unsigned number);
+
 // The output name a run uses when none is given: folder + name + "_Out" + extension.
 // Empty for an empty input.
 std::string default_output_name(std::string_view input);

@@ -16,6 +16,7 @@ enum class Failure {
   NotFound,    // no file of that name
   IsFolder,    // a folder where a file is needed
   NotRegular,  // a device, a pipe or another special file where a file is needed
+  Exists,      // a name that must be free is taken
 };
 
 FileError failure(std::string path, Failure what);
@@ -41,6 +42,14 @@ enum class Links { Follow, DontFollow };
 // Links::DontFollow the link itself.
 FileStatus status(const std::string& path, Links links = Links::Follow);
 
+// What tells whether a file was changed: its length and the time of its last change (in the
+// system's own units).
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 // A file opened without any buffer of a library: reads and writes go to the system in the
 // caller's blocks. Closed when destroyed; call close() to learn whether that worked.
 class File {
@@ -65,6 +74,8 @@ class File {
   std::optional<FileError> write(const char* data, std::size_t size);
   // The length of the open file in bytes.
   std::optional<FileError> size(std::uint64_t& bytes) const;
+  // The open file's length and time of its last change.
+  std::optional<FileError> stamp(FileStamp& stamp) const;
   // Makes the system store what was written on the disk (fsync, FlushFileBuffers).
   std::optional<FileError> sync();
   // Closes the file; an error when the system could not store what was written.
@@ -79,6 +90,56 @@ class File {
   std::intptr_t handle_ = kClosed;
   std::string path_;
 };
+
+// A file this process creates under a name of its own (a temporary name) and holds from its
+// creation to its end, so that no other process takes it for the leftover of a killed run or
+// writes to it: a lock (flock) on POSIX systems, a handle that lets nobody else write, delete or
+// rename it on Windows. Given up when destroyed.
+class HeldFile {
+ public:
+  enum class Claim {
+    Created,  // the file is created and held
+    Busy,     // another process holds a file of that name; nothing was touched
+  };
+
+  HeldFile() = default;
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  HeldFile(HeldFile&&) = delete;
+  HeldFile& operator=(HeldFile&&) = delete;
+  ~HeldFile();
+
+  // Creates the file for writing. A regular file of that name that no process holds is the
+  // leftover of a killed run: it is removed first. A folder or special file of that name is an
+  // error naming it.
+  std::optional<FileError> create(const std::string& path, Claim& claim);
+  // Writes all size bytes.
+  std::optional<FileError> write(const char* data, std::size_t size);
+  // Ends the writing; an error when the system could not store what was written. The file stays
+  // held.
+  std::optional<FileError> finish();
+  // Gives the held file the name to, replacing a file of that name in one step; it stays held.
+  std::optional<FileError> rename_to(const std::string& to);
+  // Removes the file under its present name and gives it up.
+  void remove();
+  // Gives the file up; it stays as it is.
+  void release();
+
+  [[nodiscard]] bool is_held() const { return held_; }
+  [[nodiscard]] const std::string& path() const { return path_; }
+
+ private:
+  // A descriptor or HANDLE as in File. On POSIX the writing descriptor is closed by finish()
+  // while a duplicate of it keeps the lock.
+  std::intptr_t handle_ = -1;
+  std::intptr_t hold_ = -1;
+  bool held_ = false;
+  std::string path_;
+};
+
+// Whether the last part of the path (the file's own name) is within the length the system
+// allows for a name in that folder.
+bool name_fits(const std::string& path);
 
 // Deletes a file. A name that does not exist is nothing to delete and no error.
 std::optional<FileError> remove_file(const std::string& path);

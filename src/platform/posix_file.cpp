@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ FileError failure(std::string path, Failure what) {
       return error_of(std::move(path), ENOENT);
     case Failure::IsFolder:
       return error_of(std::move(path), EISDIR);
+    case Failure::Exists:
+      return error_of(std::move(path), EEXIST);
     case Failure::NotRegular:
       break;
   }
@@ -139,6 +142,14 @@ std::optional<FileError> File::size(std::uint64_t& bytes) const {
   return std::nullopt;
 }
 
+std::optional<FileError> File::stamp(FileStamp& stamp) const {
+  struct stat st {};
+  if (::fstat(fd_of(handle_), &st) != 0) return last_error(path_);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return std::nullopt;
+}
+
 std::optional<FileError> File::sync() {
   if (::fsync(fd_of(handle_)) != 0) return last_error(path_);
   return std::nullopt;
@@ -150,6 +161,159 @@ std::optional<FileError> File::close() {
   const int result = ::close(fd_of(std::exchange(handle_, kClosed)));
   if (result != 0 && errno != EINTR) return last_error(path_);
   return std::nullopt;
+}
+
+namespace {
+
+enum class Lock { Taken, HeldByOther };
+
+Lock lock(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return Lock::HeldByOther;
+    // A file system without locks: nothing can be held there, as before locks existed.
+    return Lock::Taken;
+  }
+}
+
+// Whether the descriptor's file is the one the name stands for now.
+bool names_it(int fd, const std::string& path) {
+  struct stat by_fd {};
+  struct stat by_name {};
+  return ::fstat(fd, &by_fd) == 0 && ::lstat(path.c_str(), &by_name) == 0 &&
+         by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
+}
+
+int open_retrying(const std::string& path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void close_fd(std::intptr_t& handle) {
+  if (handle != -1) ::close(fd_of(std::exchange(handle, -1)));
+}
+
+// A file of the name exists: removes it when it is the leftover of a killed run. Busy when a
+// process holds it.
+std::optional<FileError> clear_leftover(const std::string& path, bool& busy) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return last_error(path);
+  }
+  if (S_ISDIR(st.st_mode)) return failure(path, Failure::IsFolder);
+  if (!S_ISREG(st.st_mode)) return failure(path, Failure::NotRegular);
+  const int probe = open_retrying(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (probe < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return last_error(path);
+  }
+  std::optional<FileError> error;
+  if (lock(probe) == Lock::HeldByOther) {
+    busy = true;
+  } else if (names_it(probe, path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    // The lock is taken before the name is checked, so that the file removed is the one that
+    // nobody holds.
+    error = last_error(path);
+  }
+  ::close(probe);
+  return error;
+}
+
+}  // namespace
+
+HeldFile::~HeldFile() {
+  release();
+}
+
+std::optional<FileError> HeldFile::create(const std::string& path, Claim& claim) {
+  release();
+  path_ = path;
+  claim = Claim::Created;
+  // Each round either creates the file or clears a leftover; another process that clears the
+  // new file before it is locked sends this one round again.
+  constexpr int kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+      // Locked and still under its name: no other process takes it for a leftover from now on.
+      if (lock(fd) == Lock::Taken && names_it(fd, path)) {
+        handle_ = fd;
+        held_ = true;
+        return std::nullopt;
+      }
+      ::close(fd);
+      continue;
+    }
+    if (errno != EEXIST) return last_error(path);
+    bool busy = false;
+    if (auto error = clear_leftover(path, busy)) return error;
+    if (busy) {
+      claim = Claim::Busy;
+      return std::nullopt;
+    }
+  }
+  return error_of(path, EEXIST);
+}
+
+std::optional<FileError> HeldFile::write(const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd_of(handle_), data + done, std::min(size - done, kMaxBlock));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error(path_);
+    }
+    if (n == 0) return error_of(path_, EIO);
+    done += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+std::optional<FileError> HeldFile::finish() {
+  if (handle_ == -1) return std::nullopt;
+  // The lock belongs to the open file, which the duplicate keeps open.
+  hold_ = ::fcntl(fd_of(handle_), F_DUPFD_CLOEXEC, 0);
+  if (hold_ < 0) {
+    hold_ = -1;
+    return last_error(path_);
+  }
+  // Some file systems (NFS) report at the closing what they could not store.
+  const int result = ::close(fd_of(std::exchange(handle_, -1)));
+  if (result != 0 && errno != EINTR) return last_error(path_);
+  return std::nullopt;
+}
+
+std::optional<FileError> HeldFile::rename_to(const std::string& to) {
+  if (auto error = rename_replacing(path_, to)) return error;
+  path_ = to;
+  return std::nullopt;
+}
+
+void HeldFile::remove() {
+  if (held_) (void)::unlink(path_.c_str());
+  release();
+}
+
+void HeldFile::release() {
+  close_fd(handle_);
+  close_fd(hold_);
+  held_ = false;
+}
+
+bool name_fits(const std::string& path) {
+  const std::filesystem::path p = path_from_utf8(path);
+  const std::string name = utf8_from_path(p.filename());
+  std::string folder = utf8_from_path(p.parent_path());
+  if (folder.empty()) folder = ".";
+  errno = 0;
+  long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  return name.size() <= static_cast<std::size_t>(limit);
 }
 
 std::optional<FileError> remove_file(const std::string& path) {
@@ -172,10 +336,17 @@ bool same_file(const std::string& a, const std::string& b) {
       sa.st_ino == sb.st_ino) {
     return true;
   }
-  std::error_code ec;
-  const auto norm_a = std::filesystem::absolute(path_from_utf8(a), ec).lexically_normal();
-  const auto norm_b = std::filesystem::absolute(path_from_utf8(b), ec).lexically_normal();
-  return norm_a == norm_b;
+  // A name not there yet counts by where it would be: the links of the folders on the way,
+  // and of the name itself, followed as far as they lead.
+  const auto resolved = [](const std::string& path) {
+    std::string target;
+    if (final_target(path, target)) target = path;
+    std::error_code ec;
+    auto p = std::filesystem::absolute(path_from_utf8(target), ec);
+    auto canonical = std::filesystem::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : canonical;
+  };
+  return resolved(a) == resolved(b);
 }
 
 std::optional<FileError> final_target(const std::string& path, std::string& target) {

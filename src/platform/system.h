@@ -51,4 +51,24 @@ LocaleTexts system_locale_texts();
 // system does not have it.
 std::optional<LocaleTexts> named_locale_texts(const std::string& name);
 
+// While one exists, the requests to end the program that arrive as signals (SIGTERM, SIGINT,
+// SIGHUP; on Windows the console's Ctrl+C, Ctrl+Break, closing, logging off and shutting down)
+// are noted instead of ending it at once; its holder asks termination_request() and ends the
+// program itself with end_by_request(). Afterwards the system's handling is back. One at a time.
+class TerminationGuard {
+ public:
+  TerminationGuard();
+  TerminationGuard(const TerminationGuard&) = delete;
+  TerminationGuard& operator=(const TerminationGuard&) = delete;
+  ~TerminationGuard();
+};
+
+// The request noted since the last TerminationGuard was made (the signal's number on POSIX, the
+// console event + 1 on Windows); 0 when none.
+int termination_request();
+
+// Ends the process as the request would have ended it without a guard (by the signal itself,
+// so that the caller sees the signal's usual status).
+[[noreturn]] void end_by_request(int request);
+
 }  // namespace quorvelin::platform

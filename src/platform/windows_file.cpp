@@ -1,8 +1,10 @@
 #include "platform/windows_api.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "files/utf8.h"
 #include "platform/file.h"
@@ -64,6 +66,25 @@ bool is_folder(const std::wstring& path) {
 
 }  // namespace
 
+namespace {
+
+bool identity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const Handle h(open_for_query(path));
+  return h.valid() && GetFileInformationByHandle(h.get(), &info) != 0;
+}
+
+std::wstring full_path(const std::wstring& path) {
+  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  const DWORD n = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (n == 0 || n >= needed) return path;
+  full.resize(n);
+  return std::filesystem::path(full).lexically_normal().native();
+}
+
+}  // namespace
+
 FileError failure(std::string path, Failure what) {
   switch (what) {
     case Failure::NotFound:
@@ -72,6 +93,8 @@ FileError failure(std::string path, Failure what) {
       // Not every system has a text for this code; the fallback is in the program's language.
       return {std::move(path),
               detail::system_message(kErrorDirectoryNotSupported).value_or("Ist ein Verzeichnis")};
+    case Failure::Exists:
+      return error_of(std::move(path), ERROR_FILE_EXISTS);
     case Failure::NotRegular:
       break;
   }
@@ -207,6 +230,17 @@ std::optional<FileError> File::size(std::uint64_t& bytes) const {
   return std::nullopt;
 }
 
+std::optional<FileError> File::stamp(FileStamp& stamp) const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle_of(handle_), &info) == 0) {
+    return error_of(path_, GetLastError());
+  }
+  stamp.size = size_of(info.nFileSizeHigh, info.nFileSizeLow);
+  stamp.modified = static_cast<std::int64_t>(
+      size_of(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  return std::nullopt;
+}
+
 std::optional<FileError> File::sync() {
   if (FlushFileBuffers(handle_of(handle_)) == 0) return error_of(path_, GetLastError());
   return std::nullopt;
@@ -218,6 +252,157 @@ std::optional<FileError> File::close() {
     return error_of(path_, GetLastError());
   }
   return std::nullopt;
+}
+
+namespace {
+
+// The held file's handle may write and delete; others may only read it while it is open, so
+// nobody else can write, delete or rename it, and opening it that way is the sign that a
+// process holds it.
+HANDLE create_held(const std::wstring& path) {
+  return CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void close_handle(std::intptr_t& handle) {
+  if (handle != -1) CloseHandle(handle_of(std::exchange(handle, -1)));
+}
+
+// A file of the name exists: deletes it when it is the leftover of a killed run. Busy when a
+// process holds it open.
+std::optional<FileError> clear_leftover(const std::string& path, const std::wstring& wide,
+                                        bool& busy) {
+  if (is_folder(wide)) return failure(path, Failure::IsFolder);
+  if (DeleteFileW(wide.c_str()) != 0) return std::nullopt;
+  const DWORD code = GetLastError();
+  if (is_missing(code)) return std::nullopt;
+  if (code == ERROR_SHARING_VIOLATION) {
+    busy = true;
+    return std::nullopt;
+  }
+  if (code == ERROR_ACCESS_DENIED) {
+    // Also the answer for a file whose deletion is under way, or that is open without the
+    // right to delete it shared.
+    const Handle probe(CreateFileW(wide.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    const DWORD probe_code = probe.valid() ? ERROR_SUCCESS : GetLastError();
+    if (probe_code == ERROR_SHARING_VIOLATION || probe_code == ERROR_DELETE_PENDING) {
+      busy = true;
+      return std::nullopt;
+    }
+  }
+  return error_of(path, code);
+}
+
+}  // namespace
+
+HeldFile::~HeldFile() {
+  release();
+}
+
+std::optional<FileError> HeldFile::create(const std::string& path, Claim& claim) {
+  release();
+  path_ = path;
+  claim = Claim::Created;
+  std::wstring wide;
+  if (auto error = wide_path(path, wide)) return error;
+  constexpr int kRounds = 100;
+  for (int round = 0; round < kRounds; ++round) {
+    const HANDLE h = create_held(wide);
+    if (h != INVALID_HANDLE_VALUE) {
+      handle_ = reinterpret_cast<std::intptr_t>(h);
+      held_ = true;
+      return std::nullopt;
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      if (code == ERROR_ACCESS_DENIED && is_folder(wide)) return failure(path, Failure::IsFolder);
+      return error_of(path, code);
+    }
+    bool busy = false;
+    if (auto error = clear_leftover(path, wide, busy)) return error;
+    if (busy) {
+      claim = Claim::Busy;
+      return std::nullopt;
+    }
+  }
+  return error_of(path, ERROR_FILE_EXISTS);
+}
+
+std::optional<FileError> HeldFile::write(const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    DWORD n = 0;
+    const auto want = static_cast<DWORD>(std::min(size - done, kMaxBlock));
+    if (WriteFile(handle_of(handle_), data + done, want, &n, nullptr) == 0) {
+      return error_of(path_, GetLastError());
+    }
+    if (n == 0) return error_of(path_, ERROR_WRITE_FAULT);
+    done += n;
+  }
+  return std::nullopt;
+}
+
+std::optional<FileError> HeldFile::finish() {
+  // WriteFile has reported every failure; the handle stays open to hold the file.
+  return std::nullopt;
+}
+
+std::optional<FileError> HeldFile::rename_to(const std::string& to) {
+  std::wstring wide_to;
+  if (auto error = wide_path(to, wide_to)) return error;
+  const std::wstring full = full_path(wide_to);
+  // Renamed through the handle, which keeps holding the file under its new name.
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (full.size() + 1) * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, full.c_str(), (full.size() + 1) * sizeof(wchar_t));
+  if (SetFileInformationByHandle(handle_of(handle_), FileRenameInfo, info,
+                                 static_cast<DWORD>(buffer.size())) == 0) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED &&
+        code != ERROR_INVALID_FUNCTION) {
+      return error_of(to, code);
+    }
+    // A system or file system that cannot rename through a handle: the file is let go for a
+    // moment and renamed by its name.
+    close_handle(handle_);
+    held_ = false;
+    if (auto error = rename_replacing(path_, to)) return error;
+  }
+  path_ = to;
+  return std::nullopt;
+}
+
+void HeldFile::remove() {
+  if (held_ && handle_ != -1) {
+    FILE_DISPOSITION_INFO info{};
+    info.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(handle_of(handle_), FileDispositionInfo, &info, sizeof info) ==
+        0) {
+      close_handle(handle_);
+      std::wstring wide;
+      if (!wide_path(path_, wide)) DeleteFileW(wide.c_str());
+    }
+  }
+  release();
+}
+
+void HeldFile::release() {
+  close_handle(handle_);
+  close_handle(hold_);
+  held_ = false;
+}
+
+bool name_fits(const std::string& path) {
+  std::wstring wide;
+  if (!detail::widen(path, wide)) return true;
+  const std::wstring name = std::filesystem::path(wide).filename().native();
+  // The length every Windows file system allows for a name, in UTF-16 units.
+  constexpr std::size_t kMaxName = 255;
+  return name.size() <= kMaxName;
 }
 
 std::optional<FileError> remove_file(const std::string& path) {
@@ -241,25 +426,6 @@ std::optional<FileError> rename_replacing(const std::string& from, const std::st
   }
   return std::nullopt;
 }
-
-namespace {
-
-bool identity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
-  const Handle h(open_for_query(path));
-  return h.valid() && GetFileInformationByHandle(h.get(), &info) != 0;
-}
-
-std::wstring full_path(const std::wstring& path) {
-  const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::wstring full(needed, L'\0');
-  const DWORD n = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-  if (n == 0 || n >= needed) return path;
-  full.resize(n);
-  return std::filesystem::path(full).lexically_normal().native();
-}
-
-}  // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
   std::wstring wide_a;

@@ -157,6 +157,12 @@ PreviewResult vorschau(Session& session, Host& host) {
                      platform::failure(path, platform::Failure::NotFound));
   }
   if (status.error) return not_shown(session, PreviewStatus::Unreadable, *status.error);
+  if (status.kind == platform::FileKind::Other) {
+    PreviewResult result = not_shown(session, PreviewStatus::Unreadable,
+                                     platform::failure(path, platform::Failure::NotRegular));
+    session.w.Meldung = "Die Eingabedatei '" + path + "' ist keine normale Datei.";
+    return result;
+  }
 
   // Opening refuses a folder or special file, and never waits for the writer of a pipe.
   platform::File file;

@@ -15,6 +15,7 @@
 #include "engine/run_files.h"
 #include "engine/session.h"
 #include "engine/texts.h"
+#include "platform/path.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
 #include "support/temp_dir.h"
@@ -51,7 +52,14 @@ class RunTest : public ::testing::Test {
     s.w.PfadOutput = dir.file("out.txt");
   }
 
-  RunOutcome run(std::size_t chunk = 1 << 20) { return run_conversion(s, host, every_line(chunk)); }
+  // Runs and notes the backup's name: a name that exists already gives way to a numbered one.
+  RunOutcome run(std::size_t chunk = 1 << 20) { return run(every_line(chunk)); }
+  RunOutcome run(const RunPacing& pacing) {
+    RunReport report;
+    const RunOutcome outcome = run_conversion(s, host, pacing, RunExtras{"", &report});
+    if (!report.backup_path.empty()) last_backup = report.backup_path;
+    return outcome;
+  }
 
   void set_options(const ConvertOptions& o) {
     s.w.Zeilenvorschuebe = o.Zeilenvorschuebe;
@@ -61,7 +69,10 @@ class RunTest : public ::testing::Test {
     s.w.FileMakerWdh = o.FileMakerWdh;
   }
 
-  [[nodiscard]] std::string backup_path() const { return dir.file("sicher_20261213_090507.txt"); }
+  // The backup of the last run, or where a run at the fake host's time writes it.
+  [[nodiscard]] std::string backup_path() const {
+    return last_backup.empty() ? dir.file("sicher_20261213_090507.txt") : last_backup;
+  }
   [[nodiscard]] std::string output() const { return read_file(s.w.PfadOutput); }
   [[nodiscard]] std::string backup() const { return read_file(backup_path()); }
   [[nodiscard]] bool outputs_exist() const {
@@ -79,6 +90,7 @@ class RunTest : public ::testing::Test {
   Session s;
   FakeHost host;
   std::string in_path;
+  std::string last_backup;
 };
 
 struct RunCase {
@@ -236,8 +248,7 @@ TEST_F(RunTest, RandomInputsMatchTheLineByLineRules) {
     s.w.GroesseZeilen = std::to_string(limit);
     const testing::NaiveRun expected = naive_run(bytes, o, limit);
     const RunPacing pacing{std::chrono::milliseconds(20), 1 + rng() % 500, 1 + rng() % 700};
-    ASSERT_EQ(run_conversion(s, host, pacing),
-              expected.cut ? RunOutcome::Aborted : RunOutcome::Finished)
+    ASSERT_EQ(run(pacing), expected.cut ? RunOutcome::Aborted : RunOutcome::Finished)
         << s.w.Meldung;
     ASSERT_EQ(output(), expected.output) << "round " << round;
     ASSERT_EQ(backup(), expected.output);
@@ -740,7 +751,8 @@ TEST_F(RunTest, FullDiskLeavesTheEarlierFilesAndNoPartialOnes) {
 }
 
 // The run writes under temporary names beside the final ones; they take the final names only
-// when the run ends with its files kept.
+// when the run ends with its files kept. A backup of the stamped name stays: the run's backup
+// takes the next free name.
 TEST_F(RunTest, EarlierFilesAreReplacedOnlyWhenTheRunKeepsItsFiles) {
   enum class End { Finished, Cut, CancelKuerzen, ProgramEnded, Cancel };
   const struct {
@@ -756,11 +768,13 @@ TEST_F(RunTest, EarlierFilesAreReplacedOnlyWhenTheRunKeepsItsFiles) {
       {"cancelled without Kuerzen", End::Cancel, RunOutcome::Aborted, ""},
   };
   const std::string partial_output = dir.file("out.txt.quorvelin-partial");
+  const std::string stamped = dir.file("sicher_20261213_090507.txt");
+  const std::string numbered = dir.file("sicher_20261213_090507 (2).txt");
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
     input("a\r\nb\r\nc\r\n");
     testing::write_file(s.w.PfadOutput, "frueher");
-    testing::write_file(backup_path(), "frueher gesichert");
+    testing::write_file(stamped, "frueher gesichert");
     testing::write_file(partial_output, "von einem abgebrochenen Lauf");
     s.w.Kuerzen = row.end == End::Cut || row.end == End::CancelKuerzen;
     s.w.GroesseZeilen = row.end == End::Cut ? "2" : "100";
@@ -770,17 +784,25 @@ TEST_F(RunTest, EarlierFilesAreReplacedOnlyWhenTheRunKeepsItsFiles) {
       checked = true;
       // The final names are untouched during the run.
       EXPECT_EQ(output(), "frueher");
-      EXPECT_EQ(backup(), "frueher gesichert");
+      EXPECT_EQ(read_file(stamped), "frueher gesichert");
+      EXPECT_FALSE(testing::exists(numbered));
       EXPECT_EQ(read_file(partial_output), "a\r\n");
-      EXPECT_EQ(read_file(backup_path() + ".quorvelin-partial"), "a\r\n");
+      EXPECT_EQ(read_file(numbered + ".quorvelin-partial"), "a\r\n");
       if (row.end == End::CancelKuerzen || row.end == End::Cancel) s.abbruch = true;
       if (row.end == End::ProgramEnded) end_program(s, host);
     };
     EXPECT_EQ(run(), row.outcome);
     EXPECT_TRUE(checked);
     EXPECT_EQ(output(), row.kept.empty() ? "frueher" : row.kept);
-    EXPECT_EQ(backup(), row.kept.empty() ? "frueher gesichert" : row.kept);
-    EXPECT_EQ(testing::list_dir(dir.path()).size(), 3U) << "no temporary file stays";
+    EXPECT_EQ(read_file(stamped), "frueher gesichert");
+    if (row.kept.empty()) {
+      EXPECT_FALSE(testing::exists(numbered));
+    } else {
+      EXPECT_EQ(read_file(numbered), row.kept);
+    }
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), row.kept.empty() ? 3U : 4U)
+        << "no temporary file stays";
+    fs::remove(platform::path_from_utf8(numbered));
     s.ending = false;
   }
 }
