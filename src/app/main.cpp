@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QStringList>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -52,9 +51,12 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  // QApplication takes its own options (-platform, ...) out of the arguments; the rest is the
-  // path.
-  QApplication app(argc, argv);
+  // The command line is the program's: Qt sees only the program's name, so that a file named
+  // like one of Qt's options (-reverse, -style, -platform) is converted like any other. Qt takes
+  // its own settings from the environment (QT_QPA_PLATFORM, QT_STYLE_OVERRIDE, ...).
+  static int qt_argc = 1;
+  static char* qt_argv[] = {argv[0], nullptr};
+  QApplication app(qt_argc, qt_argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quorvelin"));
   QApplication::setWindowIcon(app_icon());
@@ -75,23 +77,27 @@ int main(int argc, char** argv) {
   host.set_unattended(QGuiApplication::platformName() == QLatin1String("offscreen"));
   window.set_host(host);
 
-  // The arguments after Qt took its own options out. On Windows they come from Qt, which reads
-  // the wide command line, so that a path with umlauts arrives intact whatever the code page;
-  // elsewhere they are the bytes as given, as a file name need not be UTF-8 there.
-#ifdef _WIN32
-  std::vector<std::string> args;
-  for (const QString& arg : QCoreApplication::arguments()) {
-    args.push_back(arg.toUtf8().toStdString());
-  }
-  std::vector<const char*> arg_texts;
+  // On Windows the arguments come from the wide command line, so that a path with umlauts
+  // arrives intact whatever the code page; elsewhere they are the bytes as given, as a file name
+  // need not be UTF-8 there.
+  const std::vector<std::string> args = platform::command_line_arguments(argc, argv);
+  std::vector<const char*> arg_texts{argv[0]};
   for (const std::string& arg : args) arg_texts.push_back(arg.c_str());
   const std::string path = command_line_path(static_cast<int>(arg_texts.size()), arg_texts.data());
-#else
-  const std::string path = command_line_path(argc, argv);
-#endif
   const StartMode mode = start_up(session, host, path, places);
   if (!session.ending) QApplication::exec();
 
-  if (mode != StartMode::Interactive) std::cout << session.w.Meldung << '\n' << std::flush;
+  if (session.end_request != 0) {
+    // A signal cancelled the run: the status line tells how far it got, and the program ends as
+    // the signal ends it.
+    std::cerr << session.w.Meldung << '\n' << std::flush;
+    platform::end_by_request(session.end_request);
+  }
+  if (mode != StartMode::Interactive) {
+    // Where nobody could answer the big-file question, its reason is the last word.
+    const std::string last =
+        host.big_file_unanswered() ? std::string(kUnansweredBigFileMessage) : session.w.Meldung;
+    std::cout << last << '\n' << std::flush;
+  }
   return session.exit_status;
 }

@@ -107,9 +107,6 @@ std::optional<std::string> refusal(const Session& session, const std::string& ba
   if (w.Kuerzen && positive_whole_number(w.GroesseZeilen) == 0) {
     return "Die maximale Zeilenzahl '" + w.GroesseZeilen + "' ist keine positive ganze Zahl.";
   }
-  if (platform::status(w.PfadInput).kind == platform::FileKind::Other) {
-    return "Die Eingabedatei " + in_quotes(w.PfadInput) + " ist keine normale Datei.";
-  }
   if (platform::same_file(w.PfadOutput, w.PfadInput)) {
     return "Die Ausgabedatei " + in_quotes(w.PfadOutput) + " ist die Eingabedatei.";
   }
@@ -544,6 +541,11 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
     w.PfadOutput_derived = true;
   }
 
+  // A device or a pipe is no file to convert; opening one may already do something.
+  if (platform::status(w.PfadInput).kind == platform::FileKind::Other) {
+    return refuse(session, host,
+                  "Die Eingabedatei " + in_quotes(w.PfadInput) + " ist keine normale Datei.");
+  }
   auto files = std::make_unique<RunFiles>();
   if (auto err = files->input.open(w.PfadInput)) {
     return fail(session, host, std::move(files), read_failure(*err), false);

@@ -83,6 +83,7 @@ bool QtHost::confirm_big_file() {
   if (ended_) return false;
   if (unattended_) {
     std::cerr << kUnansweredBigFileMessage << '\n' << std::flush;
+    unanswered_question_ = true;
     return false;
   }
   window_.show_state();

@@ -43,6 +43,9 @@ class QtHost final : public Host {
   // question: it is then answered No at once, with a note on standard error.
   void set_unattended(bool unattended) { unattended_ = unattended; }
 
+  // Whether the big-file question came up where nobody could answer it.
+  bool big_file_unanswered() const { return unanswered_question_; }
+
   // Whether the program is to end, and with which status.
   bool ended() const { return ended_; }
   int exit_status() const { return exit_status_; }
@@ -59,6 +62,7 @@ class QtHost final : public Host {
   bool ended_ = false;
   int exit_status_ = 0;
   bool unattended_ = false;
+  bool unanswered_question_ = false;
 };
 
 }  // namespace quorvelin

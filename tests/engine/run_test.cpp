@@ -91,6 +91,7 @@ class RunTest : public ::testing::Test {
   FakeHost host;
   std::string in_path;
   std::string last_backup;
+  platform::HeldFile other_run;  // a file another run is writing
 };
 
 struct RunCase {
@@ -615,6 +616,26 @@ TEST_F(RunTest, RefusesHarmfulPathsAndOptionsWithoutTouchingFiles) {
        "Die Ausgabedatei '"},
       {"backup is a folder", [](RunTest& t) { fs::create_directory(t.backup_path()); },
        "Die Sicherungsdatei '"},
+#ifndef _WIN32  // symbolic links need rights that Windows users and Wine often lack
+      {"backup and output the same file through a folder link",
+       [](RunTest& t) {
+         fs::create_directory(t.dir.file("echt"));
+         if (!testing::make_symlink(t.dir.file("echt"), t.dir.file("verweis"))) return;
+         t.s.settings = {"", "", "", t.dir.file("verweis/o%%DAT%%.txt"), "", ""};
+         t.s.w.PfadOutput = t.dir.file("echt/o_.txt");
+       },
+       "Die Sicherungsdatei '"},
+#endif
+      {"another run writes the output",
+       [](RunTest& t) {
+         platform::HeldFile::Claim claim{};
+         ASSERT_FALSE(t.other_run.create(temporary_name(t.s.w.PfadOutput), claim));
+       },
+       "Die Datei '"},
+#ifndef _WIN32
+      {"input is a device", [](RunTest& t) { t.s.w.PfadInput = "/dev/null"; },
+       "Die Eingabedatei '/dev/null' ist keine normale Datei."},
+#endif
       {"record length not a whole number",
        [](RunTest& t) {
          t.s.w.FixeLaenge = true;
@@ -663,6 +684,8 @@ TEST_F(RunTest, RefusesHarmfulPathsAndOptionsWithoutTouchingFiles) {
     EXPECT_EQ(testing::list_dir(dir.path()), before);
     EXPECT_EQ(read_file(in_path), "data\n");
     expect_idle();
+    other_run.remove();
+    s.w.PfadInput = in_path;
     fs::remove(in_path);
     s.w.FixeLaenge = false;
     s.w.Kuerzen = false;
@@ -674,6 +697,165 @@ TEST_F(RunTest, RefusesHarmfulPathsAndOptionsWithoutTouchingFiles) {
     fs::remove(backup_path(), ec);
   }
 }
+
+TEST_F(RunTest, ASecondWriterOfTheOutputIsRefusedWithTheOutputsName) {
+  input("data\n");
+  testing::write_file(s.w.PfadOutput, "frueher");
+  platform::HeldFile::Claim claim{};
+  ASSERT_FALSE(other_run.create(temporary_name(s.w.PfadOutput), claim));
+  ASSERT_EQ(claim, platform::HeldFile::Claim::Created);
+  ASSERT_FALSE(other_run.write("halb", 4));
+  EXPECT_EQ(run(), RunOutcome::Refused);
+  EXPECT_EQ(s.w.Meldung, "Die Datei '" + s.w.PfadOutput +
+                             "' wird gerade von einem anderen Quorvelin-Vorgang geschrieben.");
+  EXPECT_EQ(output(), "frueher");
+  EXPECT_EQ(read_file(temporary_name(s.w.PfadOutput)), "halb");
+  EXPECT_FALSE(testing::exists(backup_path()));
+  // Once the other run has let go, its leftover is cleared and the run writes.
+  other_run.release();
+  EXPECT_EQ(run(), RunOutcome::Finished);
+  EXPECT_EQ(output(), "data\r\n");
+  EXPECT_EQ(testing::list_dir(dir.path()).size(), 3U) << "no temporary file stays";
+}
+
+// Two runs in the same second, with a stamped template or with empty Date and Time patterns:
+// every run keeps its own backup, also while another run is writing the stamped name.
+TEST_F(RunTest, NoBackupReplacesAnother) {
+  for (const bool stamped : {true, false}) {
+    SCOPED_TRACE(stamped ? "stamped template" : "empty patterns");
+    TempDir folder;
+    s.settings.Backpfad = platform::join_path(platform::utf8_from_path(folder.path()),
+                                              stamped ? "kopie_%%DAT%%.txt" : "kopie%%DAT%%");
+    s.settings.Date = stamped ? "yyyymmdd" : "";
+    s.settings.Time = stamped ? "hhnnss" : "";
+    const std::string name = stamped ? "kopie_20261213_090507" : "kopie_";
+    const std::string ext = stamped ? ".txt" : "";
+    const std::string first = folder.file(name + ext);
+    for (const char* content : {"eins\n", "zwei\n", "drei\n"}) {
+      input(content);
+      EXPECT_EQ(run(), RunOutcome::Finished);
+    }
+    // A fourth run while another process writes the next free name.
+    platform::HeldFile::Claim claim{};
+    ASSERT_FALSE(other_run.create(temporary_name(folder.file(name + " (4)" + ext)), claim));
+    input("vier\n");
+    EXPECT_EQ(run(), RunOutcome::Finished);
+    EXPECT_EQ(last_backup, folder.file(name + " (5)" + ext));
+    other_run.remove();
+    EXPECT_EQ(read_file(first), "eins\r\n");
+    EXPECT_EQ(read_file(folder.file(name + " (2)" + ext)), "zwei\r\n");
+    EXPECT_EQ(read_file(folder.file(name + " (3)" + ext)), "drei\r\n");
+    EXPECT_EQ(read_file(folder.file(name + " (5)" + ext)), "vier\r\n");
+    EXPECT_EQ(testing::list_dir(folder.path()).size(), 4U);
+  }
+}
+
+// Names up to the file system's limit (255 bytes here) can be written: a temporary name that
+// would be too long is a shorter one, the same for every run to that name.
+TEST_F(RunTest, OutputNamesUpToTheNameLimitAreWritten) {
+  for (const std::size_t length : {200U, 237U, 238U, 245U, 251U, 255U}) {
+    SCOPED_TRACE(length);
+    input("a\nb\n");
+    s.w.PfadOutput = dir.file(std::string(length - 4, 'o') + ".txt");
+    EXPECT_EQ(run(), RunOutcome::Finished) << s.w.Meldung;
+    EXPECT_EQ(output(), "a\r\nb\r\n");
+    EXPECT_EQ(temporary_name(s.w.PfadOutput), temporary_name(s.w.PfadOutput));
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 3U) << "no temporary file stays";
+    fs::remove(platform::path_from_utf8(s.w.PfadOutput));
+    fs::remove(platform::path_from_utf8(backup_path()));
+  }
+  // A long name with umlauts is cut between characters.
+  const std::string umlauts = dir.file(std::string(1, 'x') + [] {
+    std::string u;
+    for (int i = 0; i < 120; ++i) u += "ä";
+    return u;
+  }() + ".txt");
+  const std::string temporary = temporary_name(umlauts);
+  EXPECT_TRUE(temporary.ends_with(".quorvelin-partial"));
+  EXPECT_TRUE(platform::name_fits(temporary));
+  EXPECT_NE(temporary.find("xä"), std::string::npos);
+}
+
+TEST_F(RunTest, ALeftoverTemporaryNameThatIsAFolderIsNamedItself) {
+  input("data\n");
+  const std::string folder = temporary_name(s.w.PfadOutput);
+  fs::create_directory(platform::path_from_utf8(folder));
+  EXPECT_EQ(run(), RunOutcome::Failed);
+  EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Datei '" + folder + "' ", 0), 0U) << s.w.Meldung;
+  EXPECT_FALSE(testing::exists(s.w.PfadOutput));
+}
+
+// The input changes while the run reads it: shortened, grown, or rewritten with the same
+// length. The run fails, and earlier files stay as they were.
+TEST_F(RunTest, AnInputChangedDuringTheRunFailsTheRun) {
+  const std::string text(64 * 1024, 'x');
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> change;
+  } table[] = {
+      {"shortened",
+       [](const std::string& p) { fs::resize_file(platform::path_from_utf8(p), 100); }},
+      {"grown",
+       [&](const std::string& p) { testing::write_file(p, text + "\n" + text + "\nmehr\n"); }},
+      {"rewritten with the same length",
+       [&](const std::string& p) {
+         testing::write_file(p, text + "\n" + std::string(text.size(), 'y') + "\n");
+         fs::last_write_time(
+             platform::path_from_utf8(p),
+             fs::last_write_time(platform::path_from_utf8(p)) + std::chrono::hours(1));
+       }},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    input(text + "\n" + text + "\n");
+    testing::write_file(s.w.PfadOutput, "frueher");
+    bool changed = false;
+    host.on_yield = [&] {
+      if (changed) return;
+      changed = true;
+      row.change(in_path);
+    };
+    EXPECT_EQ(run(every_line(4096)), RunOutcome::Failed);
+    EXPECT_EQ(s.w.Meldung, "Fehler: Die Eingabedatei '" + in_path +
+                               "' wurde während der Konvertierung verändert.");
+    EXPECT_EQ(output(), "frueher");
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 2U) << "no backup and no temporary file";
+    expect_idle();
+    host.on_yield = nullptr;
+  }
+}
+
+#ifndef _WIN32
+// SIGTERM, SIGINT or SIGHUP during a run cancel it as Abbrechen does and end the program; after
+// the run the system's handling of the signals is back.
+TEST_F(RunTest, ASignalDuringTheRunCancelsItAndEndsTheProgram) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    input("eins\nzwei\rdrei\nvier\r");
+    testing::write_file(s.w.PfadOutput, "frueher");
+    bool sent = false;
+    host.on_yield = [&] {
+      if (sent) return;
+      sent = true;
+      std::raise(signal);
+    };
+    s.ending = false;
+    host.ended = false;
+    EXPECT_EQ(run(), RunOutcome::Aborted);
+    EXPECT_EQ(s.end_request, signal);
+    EXPECT_TRUE(host.ended);
+    EXPECT_EQ(s.w.Meldung, " 1 <CR> ergänzt; Ausführung wurde abgebrochen!");
+    EXPECT_EQ(output(), "frueher");
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 2U) << "no backup and no temporary file";
+    struct sigaction after {};
+    sigaction(signal, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    host.on_yield = nullptr;
+  }
+}
+#endif
 
 TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
   struct Row {

@@ -1,5 +1,6 @@
 // Start-up on the real window and the real Qt host, in a folder of its own with real files, on
 // a clock that moves on at every reading instead of real waiting; and the built program itself.
+#include <signal.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -9,12 +10,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+
 #include <clocale>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -487,6 +491,93 @@ TEST(ProgramBatchGerman, TellsTheSystemsReasonInGerman) {
   }
 }
 
+// Runs the built program in the folder on the offscreen platform and waits for its end.
+void run_program(QProcess& program, const fs::path& dir, const QStringList& args) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(dir.string()));
+  program.start(QStringLiteral(QUORVELIN_PROGRAM), args);
+}
+
+// Two runs of one output in a row with an empty settings file (no template, empty Date and
+// Time patterns: one backup name for every run), and two runs started together with a stamped
+// template: every run keeps its own backup.
+TEST(ProgramRuns, NoBackupReplacesAnother) {
+  TempDir dir;
+  dir.write("quorvelin.ini", "");
+  for (const char* text : {"eins\n", "zwei\n"}) {
+    dir.write("liste.txt", text);
+    QProcess program;
+    run_program(program, dir.path(), {QStringLiteral("liste.txt")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardOutput().toStdString();
+  }
+  EXPECT_EQ(folder_files(dir.path()), (Files{{"quorvelin.ini", ""},
+                                             {"liste.txt", "zwei\n"},
+                                             {"liste_Out.txt", "zwei\r\n"},
+                                             {"liste_Out__.txt", "eins\r\n"},
+                                             {"liste_Out__ (2).txt", "zwei\r\n"}}));
+
+  TempDir together;
+  together.write("quorvelin.ini",
+                 std::string("Inpfad=\r\n") + in_dir(kBackupLines, together.path()));
+  together.write("a.txt", "a\n");
+  together.write("b.txt", "b\n");
+  QProcess a;
+  QProcess b;
+  run_program(a, together.path(), {QStringLiteral("a.txt")});
+  run_program(b, together.path(), {QStringLiteral("b.txt")});
+  ASSERT_TRUE(a.waitForFinished(60000));
+  ASSERT_TRUE(b.waitForFinished(60000));
+  EXPECT_EQ(a.exitCode(), 0);
+  EXPECT_EQ(b.exitCode(), 0);
+  std::multiset<std::string> backups;
+  for (const auto& entry : fs::directory_iterator(together.path())) {
+    if (entry.path().filename().string().starts_with("sicher_")) {
+      backups.insert(read_file(entry.path()));
+    }
+  }
+  EXPECT_EQ(backups, (std::multiset<std::string>{"a\r\n", "b\r\n"}));
+}
+
+// SIGTERM, SIGINT and SIGHUP during a run cancel it as Abbrechen does: the status line goes to
+// standard error, no temporary file stays, the earlier output is kept, and the program ends by
+// the signal.
+TEST(ProgramSignals, CancelTheRunAndEndTheProgramByTheSignal) {
+  std::string big;
+  for (int i = 0; i < 3000000; ++i) big += "a\vb\x1d\n";
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    dir.write("quorvelin.ini", "Warnbigfile=0\r\nFileMakerCR=1\r\nFileMakerWdh=1\r\n" +
+                                   in_dir(kBackupLines, dir.path()));
+    dir.write("gross.txt", big);
+    dir.write("gross_Out.txt", "frueher");
+    QProcess program;
+    run_program(program, dir.path(), {QStringLiteral("gross.txt")});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    const std::string partial = dir.file("gross_Out.txt.quorvelin-partial");
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (!exists(partial) && program.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(exists(partial)) << "the run was over before it could be interrupted";
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(program.exitCode(), signal);
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("<CR> ergänzt; Ausführung wurde abgebrochen!\n"), std::string::npos)
+        << errors;
+    EXPECT_EQ(program.readAllStandardOutput().toStdString(), "");
+    const Files files = folder_files(dir.path());
+    EXPECT_EQ(files.size(), 3U);
+    EXPECT_EQ(files.at("gross_Out.txt"), "frueher");
+  }
+}
+
 const std::string kBig = [] {
   std::string text;
   while (text.size() <= 10000) text += "zeile\r\n";
@@ -532,7 +623,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"{dir}/gross.txt"},
             true,
             1,
-            "Eingabedatei: '{dir}/gross.txt'\n",
+            std::string(kUnansweredBigFileMessage) + "\n",
             std::string(kUnansweredBigFileMessage) + "\n",
             {}},
         ProgramCase{
@@ -541,7 +632,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"{dir}/gross.txt"},
             false,
             1,
-            "Eingabedatei: '{dir}/gross.txt'\n",
+            std::string(kUnansweredBigFileMessage) + "\n",
             std::string(kUnansweredBigFileMessage) + "\n",
             {}},
         ProgramCase{
@@ -562,6 +653,25 @@ INSTANTIATE_TEST_SUITE_P(
              {kBackup,
               "a\r\nb\r\n\x1D"
               "c\r\n"}}},
+        // The command line is the program's: files named like Qt's options are converted.
+        ProgramCase{
+            "QtOptionAsFileName",
+            {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines}, {"-reverse", "a\nb\n"}},
+            {"-reverse"},
+            true,
+            0,
+            "Fertig!  2 <CR> ergänzt.\n",
+            "",
+            {{"-reverse_Out", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}}},
+        ProgramCase{"QtOptionWithValueAsFileName",
+                    {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines},
+                     {"-platform xcb.txt", "a\n"}},
+                    {"-platform", "xcb.txt"},
+                    true,
+                    0,
+                    "Fertig!  1 <CR> ergänzt.\n",
+                    "",
+                    {{"-platform xcb_Out.txt", "a\r\n"}, {kBackup, "a\r\n"}}},
         // A byte order mark no longer hides the first key; the capitalised name is found.
         ProgramCase{"ByteOrderMarkAndCapitalisedName",
                     {{"Quorvelin.ini",
