@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "files/utf8.h"
 #include "platform/file.h"
@@ -86,22 +87,64 @@ void apply_line(std::string_view line, Settings& s) {
 }  // namespace
 }  // namespace detail
 
-Settings parse_settings(std::string_view content) {
-  Settings s;
-  if (content.starts_with(detail::kByteOrderMark))
-    content.remove_prefix(detail::kByteOrderMark.size());
+void SettingsReader::feed(std::string_view chunk) {
   std::size_t pos = 0;
-  while (pos < content.size()) {
-    const std::size_t end = content.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) {
-      detail::apply_line(content.substr(pos), s);
-      break;
+  while (pos < chunk.size()) {
+    if (after_cr_) {
+      after_cr_ = false;
+      // The LF of a CR LF that the previous chunk ended in the middle of.
+      if (chunk[pos] == '\n') {
+        ++pos;
+        continue;
+      }
     }
-    detail::apply_line(content.substr(pos, end - pos), s);
+    const std::size_t end = chunk.find_first_of("\r\n", pos);
+    const std::string_view piece =
+        chunk.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    in_line_ = true;
+    if (!too_long_) {
+      if (line_.size() + piece.size() > kMaxLine) {
+        too_long_ = true;
+        line_.clear();
+        line_.shrink_to_fit();
+      } else {
+        line_.append(piece);
+      }
+    }
+    if (end == std::string_view::npos) break;
+    end_line();
     pos = end + 1;
-    if (content[end] == '\r' && pos < content.size() && content[pos] == '\n') ++pos;
+    if (chunk[end] == '\r') {
+      if (pos < chunk.size()) {
+        if (chunk[pos] == '\n') ++pos;
+      } else {
+        after_cr_ = true;
+      }
+    }
   }
-  return s;
+}
+
+void SettingsReader::end_line() {
+  std::string_view line = line_;
+  if (first_line_ && line.starts_with(detail::kByteOrderMark)) {
+    line.remove_prefix(detail::kByteOrderMark.size());
+  }
+  if (!too_long_) detail::apply_line(line, settings_);
+  first_line_ = false;
+  in_line_ = false;
+  too_long_ = false;
+  line_.clear();
+}
+
+Settings SettingsReader::finish() {
+  if (in_line_) end_line();
+  return std::move(settings_);
+}
+
+Settings parse_settings(std::string_view content) {
+  SettingsReader reader;
+  reader.feed(content);
+  return reader.finish();
 }
 
 std::filesystem::path find_settings_file(const std::filesystem::path& cwd,
@@ -122,15 +165,16 @@ std::variant<Settings, FileError> read_settings_file(const std::filesystem::path
   if (auto error = file.open(platform::utf8_from_path(path), platform::File::Mode::Read)) {
     return *std::move(error);
   }
-  std::string content;
-  std::array<char, 4096> buffer{};
+  // Read in blocks: a file of any size takes no more memory than a block and a longest line.
+  SettingsReader reader;
+  std::vector<char> buffer(std::size_t{64} * 1024);
   for (;;) {
     std::size_t got = 0;
     if (auto error = file.read(buffer.data(), buffer.size(), got)) return *std::move(error);
-    content.append(buffer.data(), got);
+    reader.feed(std::string_view(buffer.data(), got));
     if (got < buffer.size()) break;
   }
-  return parse_settings(content);
+  return reader.finish();
 }
 
 }  // namespace quorvelin

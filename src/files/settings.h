@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +41,27 @@ struct Settings {
 // valid UTF-8, and cut to its first 350 characters. Later lines replace earlier ones; other
 // lines are ignored.
 Settings parse_settings(std::string_view content);
+
+// parse_settings on a text given in pieces, as it is read. A line longer than kMaxLine bytes
+// sets nothing (no setting is anywhere near as long), so memory stays bounded whatever the file.
+class SettingsReader {
+ public:
+  static constexpr std::size_t kMaxLine = std::size_t{64} * 1024;
+
+  void feed(std::string_view chunk);
+  // The record, after the last piece.
+  Settings finish();
+
+ private:
+  void end_line();
+
+  Settings settings_;
+  std::string line_;
+  bool in_line_ = false;    // bytes of a line without its end so far
+  bool too_long_ = false;   // the line so far is longer than kMaxLine
+  bool after_cr_ = false;   // the last piece ended with a CR
+  bool first_line_ = true;  // may begin with a byte order mark
+};
 
 // The settings file's name, and the spelling that is also looked for where letter case counts.
 inline constexpr std::string_view kSettingsFileName = "quorvelin.ini";

@@ -35,6 +35,15 @@ std::string settings_missing_message(const SettingsPlaces& places) {
   return text;
 }
 
+// A settings file that is there but cannot be read: what it is, or the system's reason.
+std::string unreadable_settings_message(const fs::path& path, const FileError& error) {
+  const std::string name = platform::utf8_from_path(path);
+  if (platform::status(name).kind == platform::FileKind::Other) {
+    return "Achtung: Die Einstellungsdatei '" + name + "' ist keine normale Datei.";
+  }
+  return "Achtung: Die Einstellungsdatei '" + name + "' kann nicht gelesen werden: " + error.reason;
+}
+
 // Whether Inpfad names something to convert; when not, start-up stays interactive.
 bool inpfad_is_there(const std::string& inpfad) {
   return !inpfad.empty() && platform::status(inpfad).kind != platform::FileKind::Missing;
@@ -125,8 +134,7 @@ StartMode start_up(Session& session, Host& host, std::string_view command_line,
   }
   auto settings = read_settings_file(settings_path);
   if (auto* error = std::get_if<FileError>(&settings)) {
-    return without_settings(session, host,
-                            settings_missing_message(places) + " (" + error->reason + ")");
+    return without_settings(session, host, unreadable_settings_message(settings_path, *error));
   }
   session.settings = std::get<Settings>(std::move(settings));
 

@@ -174,6 +174,43 @@ TEST(ReadSettingsFile, ReadsARealFile) {
   EXPECT_EQ(s.Time, "");
 }
 
+// The text in pieces of every size gives the record of the whole text; a line over 64 KiB sets
+// nothing, and the lines after it are read.
+TEST(SettingsReader, PiecesOfAnySizeAndOverlongLines) {
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "Date=dd\r\nTime=hh\rBackpfad=b_%%DAT%%\r\n\r\nInpfad=x\n";
+  const Settings whole = parse_settings(text);
+  EXPECT_EQ(whole.Date, "dd");
+  EXPECT_EQ(whole.Inpfad, "x");
+  for (std::size_t piece = 1; piece <= text.size(); ++piece) {
+    SettingsReader reader;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      reader.feed(std::string_view(text).substr(at, piece));
+    }
+    EXPECT_EQ(reader.finish(), whole) << "pieces of " << piece;
+  }
+  const std::string longest(SettingsReader::kMaxLine - 7, 'x');
+  const Settings s = parse_settings("Inpfad=" + longest + "\r\nTime=" +
+                                    std::string(SettingsReader::kMaxLine, 'y') + "\r\nDate=d\r\n");
+  EXPECT_EQ(s.Inpfad, longest.substr(0, 350));
+  EXPECT_EQ(s.Time, "");
+  EXPECT_EQ(s.Date, "d");
+}
+
+// A big file is read in blocks: its overlong lines cost no memory.
+TEST(ReadSettingsFile, AFileOfManyMiBWithOverlongLines) {
+  TempDir dir;
+  std::string text =
+      "Date=dd\r\nTime=" + std::string(std::size_t{8} << 20, 'y') + "\r\nBackpfad=b\r\n";
+  const auto path = dir.write("quorvelin.ini", text);
+  const auto result = read_settings_file(path);
+  ASSERT_TRUE(std::holds_alternative<Settings>(result));
+  EXPECT_EQ(std::get<Settings>(result).Date, "dd");
+  EXPECT_EQ(std::get<Settings>(result).Time, "");
+  EXPECT_EQ(std::get<Settings>(result).Backpfad, "b");
+}
+
 TEST(ReadSettingsFile, MissingFileOrFolderGivesPathAndReason) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "ordner.ini");

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +15,8 @@
 #include <vector>
 
 #include "engine/session.h"
+#include "platform/file.h"
+#include "platform/path.h"
 #include "startup/commands.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
@@ -271,17 +277,27 @@ TEST_F(StartUp, WithoutSettingsFileEndsAtOnceOnEnde) {
   expect_ended(2);
 }
 
-TEST_F(StartUp, UnreadableSettingsFileIsReportedLikeAMissingOneWithTheReason) {
+// A settings file that is there but cannot be read is reported as such, with the reason, and
+// the program ends as without one.
+TEST_F(StartUp, UnreadableSettingsFileIsReportedWithTheReason) {
+  const std::string path = platform::utf8_from_path(dir.path() / "quorvelin.ini");
   fs::create_directory(dir.path() / "quorvelin.ini");
   EXPECT_EQ(start(""), StartMode::MissingSettings);
-  const std::string missing =
-      "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! "
-      "Aktueller Pfad=\"" +
-      dir.path().string() + "\"";
-  EXPECT_EQ(s.w.Meldung.substr(0, missing.size()), missing);
-  EXPECT_GT(s.w.Meldung.size(), missing.size() + 3);
+  EXPECT_EQ(s.w.Meldung, "Achtung: Die Einstellungsdatei '" + path +
+                             "' kann nicht gelesen werden: " +
+                             platform::failure("", platform::Failure::IsFolder).reason);
   expect_ended(2);
 }
+
+#ifndef _WIN32
+TEST_F(StartUp, ASettingsFileThatIsAPipeIsNoNormalFile) {
+  const std::string path = platform::utf8_from_path(dir.path() / "quorvelin.ini");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(start(""), StartMode::MissingSettings);
+  EXPECT_EQ(s.w.Meldung, "Achtung: Die Einstellungsdatei '" + path + "' ist keine normale Datei.");
+  expect_ended(2);
+}
+#endif
 
 TEST_F(StartUp, SetsTheOptionDefaults) {
   write_settings("");
