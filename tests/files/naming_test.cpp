@@ -99,6 +99,13 @@ TEST(FileNames, OutputAndDisplayedName) {
   }
 }
 
+TEST(FileNames, NumberedNameGoesBeforeTheExtension) {
+  EXPECT_EQ(numbered_name("/s/kopie_1.txt", 2), "/s/kopie_1 (2).txt");
+  EXPECT_EQ(numbered_name("C:\\s\\kopie.tar.gz", 13), "C:\\s\\kopie.tar (13).gz");
+  EXPECT_EQ(numbered_name("/alt.dir/kopie", 3), "/alt.dir/kopie (3)");
+  EXPECT_EQ(numbered_name("kopie.txt", 1), "kopie.txt");
+}
+
 TEST(BackupName, SplicesStampsIntoTemplate) {
   const std::string tail300(300, 'x');
   const std::string tail250(250, 'x');

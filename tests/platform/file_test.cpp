@@ -154,6 +154,57 @@ TEST(Status, OfASymbolicLinkWithAndWithoutFollowing) {
   EXPECT_EQ(status(link, Links::DontFollow).kind, FileKind::Link);
 }
 
+// A held file is the creator's until it lets go: another claim of the name is told Busy and
+// touches nothing; a file nobody holds is a leftover that the next claim replaces. Renamed, it
+// stays held; removed, it is gone.
+TEST(HeldFile, BelongsToItsCreatorUntilItLetsGo) {
+  TempDir dir;
+  const std::string name = dir.file(kName);
+  HeldFile first;
+  HeldFile::Claim claim = HeldFile::Claim::Busy;
+  ASSERT_FALSE(first.create(name, claim));
+  EXPECT_EQ(claim, HeldFile::Claim::Created);
+  ASSERT_FALSE(first.write("erst", 4));
+
+  HeldFile second;
+  ASSERT_FALSE(second.create(name, claim));
+  EXPECT_EQ(claim, HeldFile::Claim::Busy);
+  EXPECT_FALSE(second.is_held());
+  EXPECT_EQ(read_file(name), "erst");
+
+  // Renamed onto a final name and still held there: the temporary name is free again.
+  const std::string final_name = dir.file("fertig.txt");
+  testing::write_file(final_name, "frueher");
+  ASSERT_FALSE(first.finish());
+  ASSERT_FALSE(first.rename_to(final_name));
+  EXPECT_EQ(read_file(final_name), "erst");
+  EXPECT_FALSE(testing::exists(name));
+  ASSERT_FALSE(second.create(final_name, claim));
+  EXPECT_EQ(claim, HeldFile::Claim::Busy);
+  first.remove();
+  EXPECT_FALSE(testing::exists(final_name));
+
+  // A leftover that nobody holds is replaced.
+  testing::write_file(name, "vom abgebrochenen Lauf");
+  ASSERT_FALSE(second.create(name, claim));
+  EXPECT_EQ(claim, HeldFile::Claim::Created);
+  second.release();
+  EXPECT_EQ(read_file(name), "");
+
+  // A folder of the name is no leftover and is named in the error.
+  fs::create_directory(path_from_utf8(dir.file("ordner")));
+  const auto error = second.create(dir.file("ordner"), claim);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->path, dir.file("ordner"));
+  EXPECT_EQ(error->reason, failure("", Failure::IsFolder).reason);
+}
+
+TEST(NameFits, UpToTheSystemsLimit) {
+  TempDir dir;
+  EXPECT_TRUE(name_fits(dir.file(std::string(255, 'n'))));
+  EXPECT_FALSE(name_fits(dir.file(std::string(256, 'n'))));
+}
+
 TEST(RemoveAndRename, WorkOnUnicodeNames) {
   TempDir dir;
   const std::string from = dir.write("Übergabe.tmp", "neu");
