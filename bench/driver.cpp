@@ -8,6 +8,7 @@
 //   ergaenzt=<count> lines=<lines converted> bytes_in=<input length> encoding=<bytes|utf16le|
 //   utf16be> seconds=<wall time>
 // The encoding is decided from the input's first bytes, as by the window's run.
+// A file named BACKUP is replaced (the window's runs give way to one with a numbered name).
 // Exit status 0 for a finished run or one cut at the line limit; otherwise the status line of
 // the run goes to stderr and the status is 1 (2 for a wrong command line).
 
@@ -22,6 +23,7 @@
 #include "engine/host.h"
 #include "engine/run.h"
 #include "engine/session.h"
+#include "platform/file.h"
 #include "platform/system.h"
 
 namespace quorvelin {
@@ -126,6 +128,13 @@ int run(const Arguments& a) {
   RunExtras extras;
   extras.backup_path = a.backup;
   extras.report = &report;
+
+  // The backup named here is the one to write: a run gives way to a backup of that name with a
+  // numbered name, which timing runs one after another would pile up.
+  if (auto error = platform::remove_file(a.backup)) {
+    std::cerr << "quorvelin-bench: " << error->path << ": " << error->reason << "\n";
+    return 1;
+  }
 
   const auto start = std::chrono::steady_clock::now();
   const RunOutcome outcome = run_conversion(session, host, RunPacing{}, extras);
