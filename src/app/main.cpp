@@ -1,8 +1,10 @@
 #include <QApplication>
+#include <QSessionManager>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "engine/run.h"
 #include "engine/session.h"
 #include "files/settings.h"
 #include "platform/path.h"
@@ -76,6 +78,11 @@ int main(int argc, char** argv) {
   QtHost host(window);
   host.set_unattended(QGuiApplication::platformName() == QLatin1String("offscreen"));
   window.set_host(host);
+  // Logging off or shutting down during a run cancels it before the session takes the program
+  // down; the program then ends as after a signal.
+  QObject::connect(
+      &app, &QGuiApplication::commitDataRequest, &app,
+      [&session, &host](QSessionManager& /*manager*/) { session_ending(session, host); });
 
   // On Windows the arguments come from the wide command line, so that a path with umlauts
   // arrives intact whatever the code page; elsewhere they are the bytes as given, as a file name

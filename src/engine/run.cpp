@@ -526,6 +526,12 @@ RunOutcome abort_handling(Session& session, Host& host) {
   return RunOutcome::Aborted;
 }
 
+void session_ending(Session& session, Host& host) {
+  if (!session.run_files) return;
+  session.end_request = platform::session_end_request();
+  (void)abort_handling(session, host);
+}
+
 RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
                           const RunExtras& extras) {
   WindowState& w = session.w;

@@ -54,6 +54,11 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing 
 void lauf(Session& session, Host& host);
 void fertig(Session& session, Host& host);
 
+// The user's session ends (logging off, shutting down) while a run is in progress: the run is
+// cancelled at once as Abbrechen cancels it, and the program ends afterwards as a signal to end
+// it would (Session::end_request). Does nothing when no run holds files.
+void session_ending(Session& session, Host& host);
+
 // Closes the run's files, removes them unless Kuerzen is checked, writes the abort message,
 // clears abbruch and returns to idle. Does nothing when no run holds files. Failed when kept
 // files could not be stored completely.

@@ -43,6 +43,10 @@ int termination_request() {
   return g_request;
 }
 
+int session_end_request() {
+  return SIGTERM;
+}
+
 void end_by_request(int request) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;

@@ -67,6 +67,10 @@ class TerminationGuard {
 // console event + 1 on Windows); 0 when none.
 int termination_request();
 
+// The request that stands for the end of the user's session (logging off, shutting down): SIGTERM
+// on POSIX, the console's log-off event on Windows.
+int session_end_request();
+
 // Ends the process as the request would have ended it without a guard (by the signal itself,
 // so that the caller sees the signal's usual status).
 [[noreturn]] void end_by_request(int request);

@@ -46,6 +46,10 @@ int termination_request() {
   return g_request;
 }
 
+int session_end_request() {
+  return static_cast<int>(CTRL_LOGOFF_EVENT) + 1;
+}
+
 void end_by_request(int /*request*/) {
   if (g_cleared != nullptr) SetEvent(g_cleared);
   ExitProcess(kControlCExit);

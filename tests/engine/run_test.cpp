@@ -16,6 +16,7 @@
 #include "engine/session.h"
 #include "engine/texts.h"
 #include "platform/path.h"
+#include "platform/system.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
 #include "support/temp_dir.h"
@@ -856,6 +857,24 @@ TEST_F(RunTest, ASignalDuringTheRunCancelsItAndEndsTheProgram) {
   }
 }
 #endif
+
+// Logging off during a run: the run is cancelled within the event that tells it, and the program
+// ends afterwards.
+TEST_F(RunTest, TheSessionEndingDuringARunCancelsItAndEndsTheProgram) {
+  input("eins\nzwei\rdrei\nvier\r");
+  testing::write_file(s.w.PfadOutput, "frueher");
+  session_ending(s, host);  // no run: nothing happens
+  EXPECT_EQ(s.end_request, 0);
+  host.on_yield = [&] {
+    session_ending(s, host);
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 2U) << "removed at once";
+  };
+  EXPECT_EQ(run(), RunOutcome::Aborted);
+  EXPECT_EQ(s.end_request, platform::session_end_request());
+  EXPECT_TRUE(host.ended);
+  EXPECT_EQ(output(), "frueher");
+  EXPECT_EQ(testing::list_dir(dir.path()).size(), 2U);
+}
 
 TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
   struct Row {

@@ -187,9 +187,10 @@ class LockedFile {
 };
 #endif
 
-// An output or backup file that another program holds open fails the run through its one
-// failure path: the message names the file and the system's reason, the input and the locked
-// file stay as they were, and nothing but a complete output is left behind.
+// An output file that another program holds open fails the run through its one failure path:
+// the message names the file and the system's reason, the input and the locked file stay as
+// they were, and nothing is left behind (the backup, put in place first, is removed again). A
+// backup name held open is no matter: the run takes the next free name.
 TEST_F(NamedRun, AFileHeldOpenByAnotherProgramFailsCleanly) {
 #ifndef _WIN32
   GTEST_SKIP() << "only Windows keeps others from deleting or replacing a file that is open";
@@ -214,7 +215,14 @@ TEST_F(NamedRun, AFileHeldOpenByAnotherProgramFailsCleanly) {
     {
       const LockedFile lock(locked_path);
       ASSERT_TRUE(lock.locked());
-      EXPECT_EQ(run_conversion(run_session, run_host, every_line()), RunOutcome::Failed);
+      const RunOutcome outcome = run_conversion(run_session, run_host, every_line());
+      if (c.lock_backup) {
+        EXPECT_EQ(outcome, RunOutcome::Finished);
+        EXPECT_EQ(read_file(d.file("Kopie_ (2).txt")), kConverted);
+        EXPECT_EQ(read_file(output), kConverted);
+        continue;
+      }
+      EXPECT_EQ(outcome, RunOutcome::Failed);
     }
     const std::string& message = run_session.w.Meldung;
     EXPECT_TRUE(starts_with(message, "Fehler: Die Datei '" + locked_path + "' kann nicht "))
@@ -223,13 +231,7 @@ TEST_F(NamedRun, AFileHeldOpenByAnotherProgramFailsCleanly) {
     EXPECT_TRUE(valid_utf8(message)) << message;
     EXPECT_EQ(read_file(input), kInput);
     EXPECT_EQ(read_file(locked_path), "in Gebrauch");
-    // The output may be in place, complete, when only the backup could not replace its file.
-    auto after = list_dir(d.path());
-    if (c.lock_backup) std::erase(after, "Müller_Out.txt 18");
-    EXPECT_EQ(after, before) << "nothing else left behind";
-    if (c.lock_backup && testing::exists(output)) {
-      EXPECT_EQ(read_file(output), kConverted);
-    }
+    EXPECT_EQ(list_dir(d.path()), before) << "nothing else left behind";
     EXPECT_EQ(run_session.w.Ende_caption, "Ende");
     EXPECT_FALSE(run_session.run_files);
   }
