@@ -158,17 +158,6 @@ TEST(Status, OfASymbolicLinkWithAndWithoutFollowing) {
 // touches nothing; a file nobody holds is a leftover that the next claim replaces. Renamed, it
 // stays held; removed, it is gone.
 TEST(HeldFile, BelongsToItsCreatorUntilItLetsGo) {
-  // Read as another program reads a file being written (the size in a Windows folder listing
-  // lags behind an open file).
-  const auto read_file = [](const std::string& path) {
-    File file;
-    std::string bytes(64, '\0');
-    std::size_t got = 0;
-    if (file.open(path, File::Mode::Read) || file.read(bytes.data(), bytes.size(), got))
-      return std::string("?");
-    bytes.resize(got);
-    return bytes;
-  };
   TempDir dir;
   const std::string name = dir.file(kName);
   HeldFile first;

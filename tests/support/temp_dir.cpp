@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/file.h"
 #include "platform/path.h"
 
 #ifdef _WIN32
@@ -103,13 +104,15 @@ std::vector<std::string> list_dir(const std::filesystem::path& folder) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return {};
-  std::string bytes(size, '\0');
-  std::ifstream in(path, std::ios::binary);
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  // Through the platform layer, which shares every right on Windows: a file another handle holds
+  // with the right to delete it (a run's temporary file) can be read as well.
+  platform::File file;
+  std::uint64_t size = 0;
+  if (file.open(utf8_from_path(path), platform::File::Mode::Read) || file.size(size)) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  if (file.read(bytes.data(), bytes.size(), got)) return {};
+  bytes.resize(got);
   return bytes;
 }
 
