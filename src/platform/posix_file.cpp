@@ -165,13 +165,15 @@ std::optional<FileError> File::close() {
 
 namespace {
 
-enum class Lock { Taken, HeldByOther };
+enum class Lock { Taken, HeldByOther, NeedsWriting };
 
 Lock lock(int fd) {
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return Lock::HeldByOther;
+    // NFS locks the whole file with a write lock, which a descriptor for reading cannot take.
+    if (errno == EBADF) return Lock::NeedsWriting;
     // A file system without locks: nothing can be held there, as before locks existed.
     return Lock::Taken;
   }
@@ -207,13 +209,22 @@ std::optional<FileError> clear_leftover(const std::string& path, bool& busy) {
   }
   if (S_ISDIR(st.st_mode)) return failure(path, Failure::IsFolder);
   if (!S_ISREG(st.st_mode)) return failure(path, Failure::NotRegular);
-  const int probe = open_retrying(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  int probe = open_retrying(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (probe < 0) {
     if (errno == ENOENT) return std::nullopt;
     return last_error(path);
   }
+  Lock state = lock(probe);
+  if (state == Lock::NeedsWriting) {
+    const int writable = open_retrying(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (writable >= 0) {
+      ::close(probe);
+      probe = writable;
+      state = lock(probe);
+    }
+  }
   std::optional<FileError> error;
-  if (lock(probe) == Lock::HeldByOther) {
+  if (state == Lock::HeldByOther) {
     busy = true;
   } else if (names_it(probe, path) && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
     // The lock is taken before the name is checked, so that the file removed is the one that
@@ -241,7 +252,7 @@ std::optional<FileError> HeldFile::create(const std::string& path, Claim& claim)
     const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
       // Locked and still under its name: no other process takes it for a leftover from now on.
-      if (lock(fd) == Lock::Taken && names_it(fd, path)) {
+      if (lock(fd) != Lock::HeldByOther && names_it(fd, path)) {
         handle_ = fd;
         held_ = true;
         return std::nullopt;
