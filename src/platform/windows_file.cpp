@@ -68,6 +68,31 @@ bool is_folder(const std::wstring& path) {
 
 namespace {
 
+// The path of an open file or folder as the system resolves it (links and junctions followed), in
+// its usual form (C:\... or \\server\share\...).
+bool final_path_of(HANDLE h, std::wstring& final) {
+  final.assign(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return false;
+    if (n < final.size()) {
+      final.resize(n);
+      break;
+    }
+    final.resize(n + 1);
+  }
+  // The system answers in its own long form: \\?\C:\... or \\?\UNC\server\share\...
+  const std::wstring_view unc = L"\\\\?\\UNC\\";
+  const std::wstring_view local = L"\\\\?\\";
+  if (final.starts_with(unc)) {
+    final = L"\\\\" + final.substr(unc.size());
+  } else if (final.starts_with(local)) {
+    final = final.substr(local.size());
+  }
+  return true;
+}
+
 bool identity(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
   const Handle h(open_for_query(path));
   return h.valid() && GetFileInformationByHandle(h.get(), &info) != 0;
@@ -81,6 +106,17 @@ std::wstring full_path(const std::wstring& path) {
   if (n == 0 || n >= needed) return path;
   full.resize(n);
   return std::filesystem::path(full).lexically_normal().native();
+}
+
+// The full path of a name, with the folder it is in resolved by the system, so that a name that
+// does not exist yet counts by where it would be.
+std::wstring resolved_path(const std::wstring& path) {
+  const std::wstring full = full_path(path);
+  const std::filesystem::path p(full);
+  const Handle folder(open_for_query(p.parent_path().native()));
+  std::wstring final;
+  if (!folder.valid() || !final_path_of(folder.get(), final)) return full;
+  return (std::filesystem::path(final) / p.filename()).lexically_normal().native();
 }
 
 }  // namespace
@@ -438,8 +474,8 @@ bool same_file(const std::string& a, const std::string& b) {
       ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow) {
     return true;
   }
-  const std::wstring full_a = full_path(wide_a);
-  const std::wstring full_b = full_path(wide_b);
+  const std::wstring full_a = resolved_path(wide_a);
+  const std::wstring full_b = resolved_path(wide_b);
   return CompareStringOrdinal(full_a.c_str(), static_cast<int>(full_a.size()), full_b.c_str(),
                               static_cast<int>(full_b.size()), TRUE) == CSTR_EQUAL;
 }
@@ -454,26 +490,8 @@ std::optional<FileError> final_target(const std::string& path, std::string& targ
   }
   const Handle h(open_for_query(wide));
   if (!h.valid()) return error_of(path, GetLastError());
-  std::wstring final(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n =
-        GetFinalPathNameByHandleW(h.get(), final.data(), static_cast<DWORD>(final.size()),
-                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) return error_of(path, GetLastError());
-    if (n < final.size()) {
-      final.resize(n);
-      break;
-    }
-    final.resize(n + 1);
-  }
-  // The system answers in its own long form: \\?\C:\... or \\?\UNC\server\share\...
-  const std::wstring_view unc = L"\\\\?\\UNC\\";
-  const std::wstring_view local = L"\\\\?\\";
-  if (final.starts_with(unc)) {
-    final = L"\\\\" + final.substr(unc.size());
-  } else if (final.starts_with(local)) {
-    final = final.substr(local.size());
-  }
+  std::wstring final;
+  if (!final_path_of(h.get(), final)) return error_of(path, GetLastError());
   target = utf8_from_wide(final);
   return std::nullopt;
 }
