@@ -300,6 +300,8 @@ std::optional<FileError> HeldFile::finish() {
 }
 
 std::optional<FileError> HeldFile::rename_to(const std::string& to) {
+  // Only the file this one wrote takes the name: not one that took its place by other hands.
+  if (!names_it(fd_of(handle_ != -1 ? handle_ : hold_), path_)) return error_of(path_, ENOENT);
   if (auto error = rename_replacing(path_, to)) return error;
   path_ = to;
   return std::nullopt;

@@ -199,6 +199,24 @@ TEST(HeldFile, BelongsToItsCreatorUntilItLetsGo) {
   EXPECT_EQ(error->reason, failure("", Failure::IsFolder).reason);
 }
 
+#ifndef _WIN32  // Windows lets nobody remove or replace a held file
+// A held file that other hands replaced under its name is not renamed: the other file stays.
+TEST(HeldFile, RenamesOnlyTheFileItWrote) {
+  TempDir dir;
+  const std::string name = dir.file("teil");
+  HeldFile held;
+  HeldFile::Claim claim{};
+  ASSERT_FALSE(held.create(name, claim));
+  ASSERT_FALSE(held.write("meins", 5));
+  fs::remove(path_from_utf8(name));
+  testing::write_file(name, "fremd");
+  ASSERT_FALSE(held.finish());
+  EXPECT_TRUE(held.rename_to(dir.file("ziel")));
+  EXPECT_FALSE(testing::exists(dir.file("ziel")));
+  EXPECT_EQ(read_file(name), "fremd");
+}
+#endif
+
 TEST(NameFits, UpToTheSystemsLimit) {
   TempDir dir;
   EXPECT_TRUE(name_fits(dir.file(std::string(255, 'n'))));
