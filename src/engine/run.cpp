@@ -503,6 +503,42 @@ RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, std:
   return outcome;
 }
 
+// Creates the temporary files and converts the input into them, from lauf to the run's end.
+// Both files are written under temporary names and take their final names when the run ends
+// with its files kept. A name another run is writing: the output is refused, the backup takes
+// the next free name. report is set once the conversion has begun.
+RunOutcome write_files(Session& session, Host& host, const RunPacing& pacing,
+                       std::unique_ptr<RunFiles> files, std::uint64_t length, std::string_view head,
+                       Encoding encoding, std::string backup, std::optional<RunReport>& report) {
+  WindowState& w = session.w;
+  bool busy = false;
+  if (auto err = files->output.create(WhenBusy::Refuse, busy)) {
+    return fail(session, host, std::move(files), write_failure(*err), false);
+  }
+  if (busy) {
+    files->discard();
+    return refuse(session, host, busy_message(w.PfadOutput));
+  }
+  if (auto err = files->backup.create(WhenBusy::NextFreeName, busy)) {
+    return fail(session, host, std::move(files), write_failure(*err), false);
+  }
+  backup = files->backup.name();
+
+  session.conv.ergaenzt = 0;
+  session.conv.letztes = kNoChar;
+  session.abbruch = false;
+  w.Meldung = "Arbeite... ";
+  host.paint_status();
+  lauf(session, host);
+  session.run_files = std::move(files);
+  std::uint64_t lines = 0;
+  const RunOutcome outcome = with_units(encoding, [&](auto units) {
+    return run_lines<decltype(units)>(session, host, pacing, length, head, lines);
+  });
+  report = RunReport{lines, length, std::move(backup), encoding};
+  return outcome;
+}
+
 }  // namespace
 
 RunOutcome abort_handling(Session& session, Host& host) {
@@ -606,41 +642,18 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
     }
   }
 
-  // Both files are written under temporary names and take their final names when the run ends
-  // with its files kept.
-  // A name another run is writing: the output is refused, the backup takes the next free name.
-  bool busy = false;
-  if (auto err = files->output.create(WhenBusy::Refuse, busy)) {
-    return fail(session, host, std::move(files), write_failure(*err), false);
-  }
-  if (busy) {
-    files->discard();
-    return refuse(session, host, busy_message(w.PfadOutput));
-  }
-  if (auto err = files->backup.create(WhenBusy::NextFreeName, busy)) {
-    return fail(session, host, std::move(files), write_failure(*err), false);
-  }
-  backup = files->backup.name();
-
-  session.conv.ergaenzt = 0;
-  session.conv.letztes = kNoChar;
-  session.abbruch = false;
-  w.Meldung = "Arbeite... ";
-  host.paint_status();
-  lauf(session, host);
-  session.run_files = std::move(files);
+  // From the creation of the temporary files to the end of the run, a signal to end the
+  // program cancels the run first; afterwards the program ends as the signal ends it.
   session.end_request = 0;
-  std::uint64_t lines = 0;
+  std::optional<RunReport> report;
   RunOutcome outcome = RunOutcome::Failed;
   {
-    // Until the run ends, a signal to end the program cancels it first.
     const platform::TerminationGuard guard;
-    outcome = with_units(encoding, [&](auto units) {
-      return run_lines<decltype(units)>(session, host, pacing, length, head, lines);
-    });
+    outcome = write_files(session, host, pacing, std::move(files), length, head, encoding, backup,
+                          report);
     if (session.end_request == 0) session.end_request = platform::termination_request();
   }
-  if (extras.report != nullptr) *extras.report = RunReport{lines, length, backup, encoding};
+  if (report && extras.report != nullptr) *extras.report = *report;
   if (session.end_request != 0 && !session.ending) end_program(session, host);
   return outcome;
 }
