@@ -80,18 +80,18 @@ int main(int argc, char** argv) {
   // elsewhere they are the bytes as given, as a file name need not be UTF-8 there.
 #ifdef _WIN32
   std::vector<std::string> args;
-  for (const QString& arg : QCoreApplication::arguments()) {
-    args.push_back(arg.toUtf8().toStdString());
-  }
-  std::vector<const char*> arg_texts;
-  for (const std::string& arg : args) arg_texts.push_back(arg.c_str());
-  const std::string path = command_line_path(static_cast<int>(arg_texts.size()), arg_texts.data());
+  const QStringList qt_args = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < qt_args.size(); ++i) args.push_back(qt_args[i].toUtf8().toStdString());
 #else
-  const std::string path = command_line_path(argc, argv);
+  const std::vector<std::string> args = command_line_arguments(argc, argv);
 #endif
-  const StartMode mode = start_up(session, host, path, places);
+  const StartMode mode = start_up(session, host, batch_paths(args), places);
   if (!session.ending) QApplication::exec();
 
-  if (mode != StartMode::Interactive) std::cout << session.w.Meldung << '\n' << std::flush;
+  if (mode != StartMode::Interactive) {
+    if (session.output_lines.empty()) session.output_lines.push_back(session.w.Meldung);
+    for (const std::string& line : session.output_lines) std::cout << line << '\n';
+    std::cout << std::flush;
+  }
   return session.exit_status;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <ctime>
 
 namespace quorvelin {
@@ -25,6 +26,16 @@ class Host {
   virtual void yield() = 0;
   // The modal big-file question; true when the user answers Yes.
   virtual bool confirm_big_file() = 0;
+  // The big-file question once for a series: big_files of the files files are big. The host
+  // that cannot say so asks the question of one file.
+  virtual bool confirm_big_files(std::size_t big_files, std::size_t files) {
+    (void)big_files;
+    (void)files;
+    return confirm_big_file();
+  }
+  // True where nobody can see the window (no display): waits that are there for a person to
+  // read it are skipped.
+  virtual bool unattended() { return false; }
   // A monotonic clock for waits and for pacing the screen updates of a run.
   virtual std::chrono::steady_clock::time_point now() = 0;
   // The local date and time, for the stamps of the backup name.

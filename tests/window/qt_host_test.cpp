@@ -13,6 +13,8 @@
 #include <QTranslator>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "startup/commands.h"
 #include "support/temp_dir.h"
@@ -217,6 +219,7 @@ TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
   // Open starts from the name the dialog held after that; the chosen file comes back.
   on_next_modal<QFileDialog>([&](QFileDialog& d) {
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFiles) << "several files may be chosen";
     EXPECT_EQ(d.selectedNameFilter().toStdString(), "Alle Dateien (*.*)");
     auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
@@ -233,6 +236,19 @@ TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
     d.reject();
   });
   EXPECT_EQ(dialogs.open_file(), "");
+
+  // Several names typed in quotes, as the dialog lists a selection of several files.
+  const std::string second = dir.write("zwei.txt", "y");
+  on_next_modal<QFileDialog>([&](QFileDialog& d) {
+    auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("\"liste.txt\" \"zwei.txt\""));
+    static_cast<QDialog&>(d).accept();
+  });
+  const std::vector<std::string> both = dialogs.open_files();
+  ASSERT_EQ(both.size(), 2U);
+  EXPECT_EQ(std::filesystem::canonical(both[0]), std::filesystem::canonical(chosen));
+  EXPECT_EQ(std::filesystem::canonical(both[1]), std::filesystem::canonical(second));
 }
 
 TEST(QtFileDialogsTest, TheCompletionListGoesWithTheDialog) {
