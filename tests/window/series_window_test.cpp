@@ -2,9 +2,12 @@
 // converted one after another by Start.
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -182,6 +185,69 @@ TEST_F(SeveralFiles, AbbrechenCancelsTheCurrentFileAndStartsNoFurtherOne) {
       << text;
   EXPECT_FALSE(session.ending);
 }
+
+#ifdef QUORVELIN_PROGRAM
+struct ProgramRun {
+  int exit_code = -1;
+  std::string out;
+  qint64 ms = 0;
+};
+
+// The built program on the offscreen platform, in the given folder.
+ProgramRun run_program(const fs::path& folder, const std::vector<std::string>& args) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(folder.string()));
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  QElapsedTimer timer;
+  timer.start();
+  program.start(QStringLiteral(QUORVELIN_PROGRAM), list);
+  EXPECT_TRUE(program.waitForFinished(60000));
+  ProgramRun run;
+  run.ms = timer.elapsed();
+  run.exit_code = program.exitCode();
+  run.out = program.readAllStandardOutput().toStdString();
+  return run;
+}
+
+// Several paths and a folder on one command line, as the Explorer's "Send To" passes them: a
+// line per file on standard output, the status, and no wait where nobody sees the window.
+TEST(SeveralFilesProgram, ALinePerFileTheStatusAndNoWaitOffscreen) {
+  TempDir dir;
+  dir.folder("sicher");
+  dir.write("quorvelin.ini", "Backpfad=" + dir.file("sicher") + "/%%NAME%%_%%DAT%%.txt\r\n" +
+                                 "Date=yyyymmdd\r\nTime=hhnnss\r\n");
+  const std::string a = dir.write("a.txt", "a\n");
+  const std::string missing = dir.file("fehlt.txt");
+  const std::string folder = dir.folder("ordner");
+  write_file(platform::join_path(folder, "x.txt"), "x\ny\n");
+
+  const ProgramRun several = run_program(dir.path(), {a, missing, folder});
+  EXPECT_EQ(several.exit_code, 1);
+  EXPECT_EQ(several.out, a + ": Fertig!  1 <CR> ergänzt.\n" + missing + ": Die Eingabedatei '" +
+                             missing + "' wurde nicht gefunden!\n" +
+                             platform::join_path(folder, "x.txt") + ": Fertig!  2 <CR> ergänzt.\n");
+  EXPECT_LT(several.ms, 2500) << "no three-second wait";
+  std::vector<std::string> backups;
+  for (const auto& e : fs::directory_iterator(dir.path() / "sicher")) {
+    backups.push_back(e.path().filename().string().substr(0, 2));
+  }
+  std::sort(backups.begin(), backups.end());
+  EXPECT_EQ(backups, (std::vector<std::string>{"a_", "x_"})) << "a backup each, named after it";
+  EXPECT_EQ(read_file(platform::join_path(folder, "x_Out.txt")), "x\r\ny\r\n");
+
+  // One path with a blank, passed unquoted, is one file as before.
+  const std::string spaced = dir.write("meine liste.txt", "m\n");
+  const ProgramRun one =
+      run_program(dir.path(), {spaced.substr(0, spaced.rfind(' ')), "liste.txt"});
+  EXPECT_EQ(one.exit_code, 0);
+  EXPECT_EQ(one.out, "Fertig!  1 <CR> ergänzt.\n");
+  EXPECT_EQ(read_file(dir.file("meine liste_Out.txt")), "m\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace quorvelin::testing
