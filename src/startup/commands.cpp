@@ -91,6 +91,7 @@ bool on_inputs_chosen(Session& session, Host& host, const std::vector<std::strin
   WindowState& w = session.w;
   if (files.empty()) {
     w.Meldung = std::string(kNoFilesFound);
+    w.Meldung_details.clear();
     return false;
   }
   if (files.size() == 1) return on_input_chosen(session, host, std::move(files.front()));
@@ -120,6 +121,7 @@ void on_files_dropped(Session& session, Host& host, const std::vector<std::strin
       std::any_of(local_paths.begin(), local_paths.end(),
                   [](const std::string& p) { return p.empty(); })) {
     session.w.Meldung = std::string(kLocalFilesNeeded);
+    session.w.Meldung_details.clear();
     return;
   }
   on_inputs_chosen(session, host, local_paths);

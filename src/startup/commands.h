@@ -54,9 +54,6 @@ bool on_inputs_chosen(Session& session, Host& host, const std::vector<std::strin
 inline constexpr std::string_view kLocalFilesNeeded =
     "Bitte nur Dateien oder Ordner dieses Computers auf das Fenster ziehen.";
 
-// The status line when the chosen folders hold no file to convert.
-inline constexpr std::string_view kNoFilesFound = "Keine Datei zum Umwandeln gefunden.";
-
 // Outputfile's tooltip while several inputs are chosen.
 inline constexpr std::string_view kOwnOutputEach =
     "Bei mehreren Eingabedateien wird jede in ihre eigene Ausgabedatei (Name_Out) umgewandelt.";

@@ -12,6 +12,9 @@ namespace quorvelin {
 struct Session;
 class Host;
 
+// The status line when the paths given (folders) hold no file to convert.
+inline constexpr std::string_view kNoFilesFound = "Keine Datei zum Umwandeln gefunden.";
+
 // What became of one file of a series.
 struct FileResult {
   std::string path;

@@ -76,7 +76,7 @@ StartMode batch(Session& session, Host& host, const RunPacing& pacing) {
   // Anything short of a complete conversion, also the program ending midway, reports failure.
   session.exit_status = kExitFailed;
   if (vorschau(session, host).ok() && !session.ending) {
-    if (run_conversion(session, host, pacing) == RunOutcome::Finished) {
+    if (converted_completely(run_conversion(session, host, pacing))) {
       session.exit_status = kExitConverted;
     }
   }
@@ -93,7 +93,7 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
   session.exit_status = kExitFailed;
   const std::vector<std::string> files = files_of(paths);
   if (files.empty()) {
-    w.Meldung = "Keine Datei zum Umwandeln gefunden.";
+    w.Meldung = std::string(kNoFilesFound);
     session.output_lines.push_back(w.Meldung);
   } else {
     w.Meldung = "Dateien: " + files_text(files.size());

@@ -135,6 +135,12 @@ TEST_F(SeveralFiles, DroppedFilesAndAFolderAreTakenAll) {
   write_file(platform::join_path(folder, "y.txt"), "y\n");
   write_file(platform::join_path(folder, "y_Out.txt"), "alt\n");
 
+  // A folder without files to convert changes nothing but the status line.
+  EXPECT_TRUE(drop(window, {dir.folder("leer")}));
+  EXPECT_EQ(status()->text().toStdString(), "Keine Datei zum Umwandeln gefunden.");
+  EXPECT_EQ(text_of("PfadInput"), "");
+  EXPECT_FALSE(control<QPushButton>("Start")->isEnabled());
+
   EXPECT_TRUE(drop(window, {a, folder}));
   EXPECT_EQ(text_of("PfadInput"), "3 Dateien");
   EXPECT_EQ(session.inputs, (std::vector<std::string>{a, platform::join_path(folder, "x.txt"),
