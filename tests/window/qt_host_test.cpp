@@ -113,6 +113,19 @@ TEST_F(QtHostTest, BigFileQuestionIsAStopBoxWithNoAsDefault) {
   EXPECT_TRUE(host.confirm_big_file());
 }
 
+TEST_F(QtHostTest, BigFileQuestionForSeveralFilesNamesHowManyAreBig) {
+  on_next_modal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(box.windowTitle().toStdString(), "Grosse Datei gewählt!");
+    EXPECT_EQ(box.text().toStdString(),
+              "Von den 12 gewählten Dateien sind 3 gross, was einige Zeit in Anspruch nehmen "
+              "kann. Möchten Sie wirklich fortfahren ?");
+    EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+    box.button(QMessageBox::Yes)->click();
+  });
+  EXPECT_TRUE(host.confirm_big_files(3, 12));
+  EXPECT_FALSE(host.unattended());
+}
+
 TEST_F(QtHostTest, WhereNobodyCanSeeTheQuestionItIsAnsweredNoAtOnce) {
   host.set_unattended(true);
   // A box waiting for an answer would be found here, fail the test and be closed.
@@ -123,6 +136,8 @@ TEST_F(QtHostTest, WhereNobodyCanSeeTheQuestionItIsAnsweredNoAtOnce) {
     }
   });
   EXPECT_FALSE(host.confirm_big_file());
+  EXPECT_FALSE(host.confirm_big_files(2, 5));
+  EXPECT_TRUE(host.unattended()) << "the waits for a reader are skipped too";
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
