@@ -88,10 +88,9 @@ int main(int argc, char** argv) {
   const StartMode mode = start_up(session, host, batch_paths(args), places);
   if (!session.ending) QApplication::exec();
 
-  if (mode != StartMode::Interactive) {
-    if (session.output_lines.empty()) session.output_lines.push_back(session.w.Meldung);
-    for (const std::string& line : session.output_lines) std::cout << line << '\n';
-    std::cout << std::flush;
+  // Several files had a line each as they went; a single one ends with its status line.
+  if (mode != StartMode::Interactive && session.output_lines.empty()) {
+    std::cout << session.w.Meldung << '\n' << std::flush;
   }
   return session.exit_status;
 }

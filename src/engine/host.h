@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <ctime>
+#include <string_view>
 
 namespace quorvelin {
 
@@ -36,6 +37,8 @@ class Host {
   // True where nobody can see the window (no display): waits that are there for a person to
   // read it are skipped.
   virtual bool unattended() { return false; }
+  // A line of a batch call's result for standard output, written at once.
+  virtual void report_line(std::string_view line) { (void)line; }
   // A monotonic clock for waits and for pacing the screen updates of a run.
   virtual std::chrono::steady_clock::time_point now() = 0;
   // The local date and time, for the stamps of the backup name.

@@ -130,7 +130,11 @@ std::vector<std::string> files_of(const std::vector<std::string>& paths) {
 
 std::vector<FileResult> convert_series(Session& session, Host& host,
                                        const std::vector<std::string>& paths, bool preview_each,
-                                       const RunPacing& pacing) {
+                                       const RunPacing& pacing,
+                                       const std::function<void(const FileResult&)>& on_result) {
+  const auto known = [&](const FileResult& r) {
+    if (on_result) on_result(r);
+  };
   WindowState& w = session.w;
   const std::size_t n = paths.size();
   std::vector<FileResult> results(n);
@@ -149,6 +153,7 @@ std::vector<FileResult> convert_series(Session& session, Host& host,
   if (big != 0 && (!host.confirm_big_files(big, n) || session.ending)) {
     for (FileResult& r : results) {
       r.message = std::string(session.ending ? kNotBegunEnded : kDeclined);
+      known(r);
     }
     return results;
   }
@@ -157,12 +162,9 @@ std::vector<FileResult> convert_series(Session& session, Host& host,
   std::uint64_t done = 0;
   for (std::size_t i = 0; i < n; ++i) {
     FileResult& r = results[i];
-    if (session.ending) {
-      r.message = std::string(kNotBegunEnded);
-      continue;
-    }
-    if (session.cancel_requested) {
-      r.message = std::string(kNotBegunCancelled);
+    if (session.ending || session.cancel_requested) {
+      r.message = std::string(session.ending ? kNotBegunEnded : kNotBegunCancelled);
+      known(r);
       continue;
     }
     r.started = true;
@@ -190,6 +192,7 @@ std::vector<FileResult> convert_series(Session& session, Host& host,
     }
     r.message = w.Meldung;
     done += sizes[i];
+    known(r);
   }
   return results;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,11 @@ std::vector<std::string> files_of(const std::vector<std::string>& paths);
 // (batch calls) every file is previewed first with the options as they stood at the start, so
 // that each file's detection applies to it alone; otherwise the options apply to all files as
 // they stand. Returns a result for every file.
-std::vector<FileResult> convert_series(Session& session, Host& host,
-                                       const std::vector<std::string>& paths, bool preview_each,
-                                       const RunPacing& pacing = {});
+// on_result, when given, learns each result as soon as it is known, in the order of the files.
+std::vector<FileResult> convert_series(
+    Session& session, Host& host, const std::vector<std::string>& paths, bool preview_each,
+    const RunPacing& pacing = {},
+    const std::function<void(const FileResult&)>& on_result = nullptr);
 
 // Whether every file of the series was converted completely.
 bool all_converted(const std::vector<FileResult>& results);

@@ -95,11 +95,15 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
   if (files.empty()) {
     w.Meldung = std::string(kNoFilesFound);
     session.output_lines.push_back(w.Meldung);
+    host.report_line(w.Meldung);
   } else {
     w.Meldung = "Dateien: " + files_text(files.size());
     host.paint_window();
-    const std::vector<FileResult> results = convert_series(session, host, files, true, pacing);
-    for (const FileResult& r : results) session.output_lines.push_back(r.path + ": " + r.message);
+    const std::vector<FileResult> results =
+        convert_series(session, host, files, true, pacing, [&](const FileResult& r) {
+          session.output_lines.push_back(r.path + ": " + r.message);
+          host.report_line(session.output_lines.back());
+        });
     w.PfadInput = files_text(files.size());
     w.PfadOutput.clear();
     w.Meldung = series_summary(results);

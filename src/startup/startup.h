@@ -52,7 +52,8 @@ StartMode start_up(Session& session, Host& host, std::string_view command_line,
 // start_up for the paths of batch_paths: several paths, or one naming a folder (also as Inpfad),
 // convert every file in turn (the files of a folder: those directly in it, in name order,
 // without hidden files and this program's own outputs and temporaries), write one line per file
-// with its path and result to session.output_lines, and end with status 0 only when every file
+// with its path and result to session.output_lines and, as soon as it is known, to the host's
+// report_line, and end with status 0 only when every file
 // was converted completely. The wait after the run, and the one without a settings file, are
 // skipped where nobody can see the window.
 StartMode start_up(Session& session, Host& host, const std::vector<std::string>& paths,

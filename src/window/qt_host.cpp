@@ -113,6 +113,10 @@ bool QtHost::ask_big_file(const QString& text) {
   return box.exec() == QMessageBox::Yes;
 }
 
+void QtHost::report_line(std::string_view line) {
+  std::cout << line << '\n' << std::flush;
+}
+
 std::chrono::steady_clock::time_point QtHost::now() {
   return clock_();
 }

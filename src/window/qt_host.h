@@ -38,6 +38,8 @@ class QtHost final : public Host {
   bool confirm_big_file() override;
   bool confirm_big_files(std::size_t big_files, std::size_t files) override;
   bool unattended() override { return unattended_; }
+  // Written to standard output at once.
+  void report_line(std::string_view line) override;
   std::chrono::steady_clock::time_point now() override;
   std::tm local_time() override;
   void focus(FocusTarget target) override;

@@ -89,6 +89,7 @@ TEST_F(Series, SeveralPathsConvertEachInTurnWithALinePerFileAndOneWait) {
             (std::vector<std::string>{a + ": Fertig!  2 <CR> ergänzt.",
                                       missing + ": " + input_not_found_message(missing),
                                       wide + ": Fertig!  2 <CR> ergänzt."}));
+  EXPECT_EQ(host.reported, s.output_lines) << "each line as soon as its file is done";
   EXPECT_EQ(s.w.Meldung,
             "Fertig! 2 von 3 Dateien, 4 <CR> ergänzt; 1 nicht umgewandelt, zuerst "
             "fehlt.txt: " +

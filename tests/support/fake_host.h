@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <ctime>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,7 @@ class FakeHost : public Host {
     return confirm_big_file();
   }
   bool unattended() override { return nobody_sees; }
+  void report_line(std::string_view line) override { reported.emplace_back(line); }
   std::chrono::steady_clock::time_point now() override { return clock; }
   std::tm local_time() override { return wall_time; }
   void focus(FocusTarget target) override { focus_requests.push_back(target); }
@@ -44,6 +47,8 @@ class FakeHost : public Host {
   std::chrono::steady_clock::time_point clock{};
   std::tm wall_time = make_time(2026, 12, 13, 9, 5, 7);
   bool big_file_answer = true;
+  // The lines of a batch call's result, as they came.
+  std::vector<std::string> reported;
   // The window cannot be seen (as on the offscreen platform).
   bool nobody_sees = false;
 
