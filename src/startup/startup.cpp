@@ -119,13 +119,18 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
 }  // namespace
 
 std::vector<std::string> batch_paths(const std::vector<std::string>& args) {
-  if (args.empty()) return {};
   const std::string joined = command_line_path(args);
+  if (joined.empty()) return {};  // as without arguments
   // One path, also one with blanks passed unquoted, is taken whole as before.
   if (args.size() == 1 || platform::status(joined).kind != platform::FileKind::Missing) {
     return {joined};
   }
-  return args;
+  std::vector<std::string> paths;
+  for (const std::string& arg : args) {
+    if (!arg.empty()) paths.push_back(arg);
+  }
+  if (paths.size() == 1) return paths;
+  return paths.empty() ? std::vector<std::string>{joined} : paths;
 }
 
 std::string command_line_path(const std::vector<std::string>& args) {

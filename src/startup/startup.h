@@ -39,7 +39,8 @@ std::string command_line_path(const std::vector<std::string>& args);
 
 // The paths a batch call converts: one argument, or several that joined by blanks name
 // something that is there (a path with blanks passed unquoted), are one path, as
-// command_line_path gives it; otherwise every argument is a path of its own.
+// command_line_path gives it; otherwise every non-empty argument is a path of its own. No paths
+// when that text is empty.
 std::vector<std::string> batch_paths(const std::vector<std::string>& args);
 
 // Shows the window, finds and reads the settings file, sets the options to their start-up values

@@ -248,6 +248,8 @@ TEST(BatchPaths, OnePathWithBlanksStaysWholeOtherwiseEachArgumentIsAPath) {
     return std::vector<std::string>{p.substr(0, blank), p.substr(blank + 1)};
   };
   EXPECT_EQ(batch_paths({}), std::vector<std::string>{});
+  EXPECT_EQ(batch_paths({""}), std::vector<std::string>{}) << "an empty argument is none";
+  EXPECT_EQ(batch_paths({"", dir.file("a.txt"), ""}), std::vector<std::string>{dir.file("a.txt")});
   EXPECT_EQ(batch_paths(halves(spaced)), std::vector<std::string>{spaced});
   EXPECT_EQ(batch_paths(halves(folder)), std::vector<std::string>{folder});
   EXPECT_EQ(batch_paths({"\"" + spaced + "\""}), std::vector<std::string>{spaced});
