@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   // Without a display Qt would abort: a batch call runs on the offscreen platform, where the
   // window is not seen, and an interactive start is refused with a message.
   if (!display_known()) {
-    if (!is_batch_call(command_line_path(argc, argv), places)) {
+    if (!is_batch_call(command_line_path(platform::command_line_arguments(argc, argv)), places)) {
       std::cerr << kNoDisplayMessage << '\n';
       return 1;
     }
@@ -88,10 +88,7 @@ int main(int argc, char** argv) {
   // arrives intact whatever the code page; elsewhere they are the bytes as given, as a file name
   // need not be UTF-8 there.
   const std::vector<std::string> args = platform::command_line_arguments(argc, argv);
-  std::vector<const char*> arg_texts{argv[0]};
-  for (const std::string& arg : args) arg_texts.push_back(arg.c_str());
-  const std::string path = command_line_path(static_cast<int>(arg_texts.size()), arg_texts.data());
-  const StartMode mode = start_up(session, host, path, places);
+  const StartMode mode = start_up(session, host, batch_paths(args), places);
   if (!session.ending) QApplication::exec();
 
   if (session.end_request != 0) {
@@ -100,11 +97,14 @@ int main(int argc, char** argv) {
     std::cerr << session.w.Meldung << '\n' << std::flush;
     platform::end_by_request(session.end_request);
   }
+  // Several files had a line each as they went; a single one ends with its status line. Where
+  // nobody could answer the big-file question, its reason is the last word.
   if (mode != StartMode::Interactive) {
-    // Where nobody could answer the big-file question, its reason is the last word.
-    const std::string last =
-        host.big_file_unanswered() ? std::string(kUnansweredBigFileMessage) : session.w.Meldung;
-    std::cout << last << '\n' << std::flush;
+    if (host.big_file_unanswered()) {
+      std::cout << kUnansweredBigFileMessage << '\n' << std::flush;
+    } else if (session.output_lines.empty()) {
+      std::cout << session.w.Meldung << '\n' << std::flush;
+    }
   }
   return session.exit_status;
 }

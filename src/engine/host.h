@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <ctime>
+#include <string_view>
 
 namespace quorvelin {
 
@@ -25,6 +27,18 @@ class Host {
   virtual void yield() = 0;
   // The modal big-file question; true when the user answers Yes.
   virtual bool confirm_big_file() = 0;
+  // The big-file question once for a series: big_files of the files files are big. The host
+  // that cannot say so asks the question of one file.
+  virtual bool confirm_big_files(std::size_t big_files, std::size_t files) {
+    (void)big_files;
+    (void)files;
+    return confirm_big_file();
+  }
+  // True where nobody can see the window (no display): waits that are there for a person to
+  // read it are skipped.
+  virtual bool unattended() { return false; }
+  // A line of a batch call's result for standard output, written at once.
+  virtual void report_line(std::string_view line) { (void)line; }
   // A monotonic clock for waits and for pacing the screen updates of a run.
   virtual std::chrono::steady_clock::time_point now() = 0;
   // The local date and time, for the stamps of the backup name.

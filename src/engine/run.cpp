@@ -25,7 +25,8 @@ void show_run_state(Session& session, Host& host, bool running) {
   WindowState& w = session.w;
   w.Start_enabled = !running;
   w.Inputfile_enabled = !running;
-  w.Outputfile_enabled = !running;
+  // Several inputs each get their derived output name: no output is chosen for them.
+  w.Outputfile_enabled = !running && session.inputs.size() < 2;
   w.Ende_caption = running ? kEndeRunning : kEndeIdle;
   if (running) w.Ende_default = true;
   host.paint_window();
@@ -151,11 +152,12 @@ class Runner {
   static constexpr Unit kLfUnit = Text::unit(10);
 
   // head: the first bytes of the input, already read, that belong to the text.
-  Runner(Session& session, Host& host, const RunPacing& pacing, std::uint64_t length,
-         std::string_view head)
+  Runner(Session& session, Host& host, const RunPacing& pacing, const RunExtras& extras,
+         std::uint64_t length, std::string_view head)
       : s_(session),
         host_(host),
         pacing_(pacing),
+        extras_(extras),
         length_(length),
         chunk_(std::max<std::size_t>(pacing.chunk_size, 1)),
         // Room for a chunk after the bytes kept from before it.
@@ -195,6 +197,7 @@ class Runner {
   Session& s_;
   Host& host_;
   const RunPacing& pacing_;
+  const RunExtras& extras_;
   const std::uint64_t length_;  // L
   const std::size_t chunk_;     // bytes read at a time
 
@@ -347,10 +350,16 @@ void Runner<Text>::show_progress(std::uint64_t b) {
   const std::uint64_t ergaenzt = s_.conv.ergaenzt;
   if (ergaenzt != shown_ergaenzt_) {
     shown_ergaenzt_ = ergaenzt;
-    w.Meldung = working_message(ergaenzt);
+    w.Meldung = extras_.status_prefix + working_message(ergaenzt);
     host_.paint_status();
   }
   double p = length_ == 0 ? 100.0 : static_cast<double>(b) * (100.0 / static_cast<double>(length_));
+  if (extras_.progress_total != 0) {
+    // Over all files of a series: this file's share of the bytes after those done before it.
+    const double here = static_cast<double>(std::min(b, length_));
+    p = (static_cast<double>(extras_.progress_done) + here) *
+        (100.0 / static_cast<double>(extras_.progress_total));
+  }
   w.ProgressBar1 = static_cast<float>(std::min(p, 100.0));
   w.LaengeOutput = length_text(sink_.written, s_.locale);
 }
@@ -495,9 +504,9 @@ RunOutcome Runner<Text>::run() {
 }
 
 template <class Text>
-RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, std::uint64_t length,
-                     std::string_view head, std::uint64_t& lines) {
-  Runner<Text> runner(session, host, pacing, length, head);
+RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, const RunExtras& extras,
+                     std::uint64_t length, std::string_view head, std::uint64_t& lines) {
+  Runner<Text> runner(session, host, pacing, extras, length, head);
   const RunOutcome outcome = runner.run();
   lines = runner.lines();
   return outcome;
@@ -508,8 +517,9 @@ RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, std:
 // with its files kept. A name another run is writing: the output is refused, the backup takes
 // the next free name. report is set once the conversion has begun.
 RunOutcome write_files(Session& session, Host& host, const RunPacing& pacing,
-                       std::unique_ptr<RunFiles> files, std::uint64_t length, std::string_view head,
-                       Encoding encoding, std::string backup, std::optional<RunReport>& report) {
+                       const RunExtras& extras, std::unique_ptr<RunFiles> files,
+                       std::uint64_t length, std::string_view head, Encoding encoding,
+                       std::string backup, std::optional<RunReport>& report) {
   WindowState& w = session.w;
   bool busy = false;
   if (auto err = files->output.create(WhenBusy::Refuse, busy)) {
@@ -527,13 +537,13 @@ RunOutcome write_files(Session& session, Host& host, const RunPacing& pacing,
   session.conv.ergaenzt = 0;
   session.conv.letztes = kNoChar;
   session.abbruch = false;
-  w.Meldung = "Arbeite... ";
+  w.Meldung = extras.status_prefix + "Arbeite... ";
   host.paint_status();
   lauf(session, host);
   session.run_files = std::move(files);
   std::uint64_t lines = 0;
   const RunOutcome outcome = with_units(encoding, [&](auto units) {
-    return run_lines<decltype(units)>(session, host, pacing, length, head, lines);
+    return run_lines<decltype(units)>(session, host, pacing, extras, length, head, lines);
   });
   report = RunReport{lines, length, std::move(backup), encoding};
   return outcome;
@@ -568,6 +578,13 @@ void session_ending(Session& session, Host& host) {
   (void)abort_handling(session, host);
 }
 
+bool asks_big_file(const Session& session, std::uint64_t length) {
+  const WindowState& w = session.w;
+  return w.Warnbigfile && length > kBigFile &&
+         (!w.Kuerzen ||
+          static_cast<double>(positive_whole_number(w.GroesseZeilen)) < kBigFileLineLimit);
+}
+
 RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
                           const RunExtras& extras) {
   WindowState& w = session.w;
@@ -576,7 +593,8 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
     host.paint_status();
     return RunOutcome::NoFiles;
   }
-  w.Meldung = "Eingabedatei: " + in_quotes(w.PfadInput);
+  w.Meldung_details.clear();
+  w.Meldung = extras.status_prefix + "Eingabedatei: " + in_quotes(w.PfadInput);
   host.paint_status();
   if (w.PfadOutput.empty()) {
     w.PfadOutput = default_output_name(w.PfadInput);
@@ -596,7 +614,8 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   if (backup.empty()) {
     const std::tm date_time = host.local_time();
     const std::tm time_time = host.local_time();
-    backup = make_backup_name(session.settings, w.PfadOutput, date_time, time_time, session.locale);
+    backup = make_backup_name(session.settings, w.PfadOutput, date_time, time_time, session.locale,
+                              w.PfadInput);
   }
   if (auto message = refusal(session, backup)) return refuse(session, host, std::move(*message));
   if (auto err = files->output.prepare(w.PfadOutput)) {
@@ -632,9 +651,7 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   if (encoding != Encoding::Bytes) head = {};
 
   // Asked before any file is deleted, created or opened for writing.
-  if (w.Warnbigfile && length > kBigFile &&
-      (!w.Kuerzen ||
-       static_cast<double>(positive_whole_number(w.GroesseZeilen)) < kBigFileLineLimit)) {
+  if (!extras.big_file_asked && asks_big_file(session, length)) {
     const bool yes = host.confirm_big_file();
     if (!yes || session.ending) {
       files->discard();
@@ -649,8 +666,8 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   RunOutcome outcome = RunOutcome::Failed;
   {
     const platform::TerminationGuard guard;
-    outcome = write_files(session, host, pacing, std::move(files), length, head, encoding, backup,
-                          report);
+    outcome = write_files(session, host, pacing, extras, std::move(files), length, head, encoding,
+                          backup, report);
     if (session.end_request == 0) session.end_request = platform::termination_request();
   }
   if (report && extras.report != nullptr) *extras.report = *report;

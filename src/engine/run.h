@@ -23,6 +23,12 @@ enum class RunOutcome {
   Ended,     // the program is ending; the files keep what was written
 };
 
+// Whether a run converted its file completely; the one place that decides what counts as
+// success for exit statuses and for the results of a series of files.
+inline bool converted_completely(RunOutcome outcome) {
+  return outcome == RunOutcome::Finished;
+}
+
 // Tuning of a run. The defaults pace screen updates and event processing by time; tests set
 // both to zero to yield after every line and every chunk.
 struct RunPacing {
@@ -44,7 +50,17 @@ struct RunReport {
 struct RunExtras {
   std::string backup_path;
   RunReport* report = nullptr;
+  // One file of a series: the big-file question was asked for all of them already, the progress
+  // bar runs over the bytes of every file (progress_done of progress_total are behind this
+  // file), and the working messages start with status_prefix.
+  bool big_file_asked = false;
+  std::uint64_t progress_done = 0;
+  std::uint64_t progress_total = 0;
+  std::string status_prefix{};
 };
+
+// Whether a file of this length brings up the big-file question with the options as they stand.
+bool asks_big_file(const Session& session, std::uint64_t length);
 
 // The conversion run: converts PfadInput into PfadOutput and the backup file.
 RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing = {},

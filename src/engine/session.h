@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/convert.h"
 #include "engine/window_state.h"
@@ -43,6 +44,13 @@ struct Session {
   // The open files of the run in progress; empty when no run holds files. The abort handling
   // closes and clears them, also when the timer performs it during one of the run's yields.
   std::unique_ptr<RunFiles> run_files;
+
+  // The files chosen together in the window; empty or one file: PfadInput alone is the input.
+  std::vector<std::string> inputs;
+  // Set when the user asks a run to cancel; a series of files starts no further file then.
+  bool cancel_requested = false;
+  // What a batch call writes to standard output, a line each; empty: the status line.
+  std::vector<std::string> output_lines;
 
   // Set once the program is to end; every loop stops at its next check.
   bool ending = false;

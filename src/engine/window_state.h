@@ -23,6 +23,9 @@ struct WindowState {
   std::string Inputtext;
   std::string Outputtext;
   std::string Meldung;
+  // More about the status line, shown with it as its tooltip (the result of every file of a
+  // series); empty for none.
+  std::string Meldung_details;
 
   // Options and their value fields.
   bool Zeilenvorschuebe = true;
@@ -40,6 +43,8 @@ struct WindowState {
   bool Start_enabled = false;
   bool Inputfile_enabled = true;
   bool Outputfile_enabled = true;
+  // Why Outputfile is not offered; empty while it is.
+  std::string Outputfile_tooltip;
   std::string Ende_caption = "Ende";
   bool Ende_default = false;
 

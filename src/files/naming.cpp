@@ -384,25 +384,44 @@ std::string sanitize_stamp(std::string_view stamp) {
   return out;
 }
 
+std::string expand_name_token(std::string_view text, std::string_view input_path) {
+  constexpr std::string_view kNameToken = "%%NAME%%";
+  if (input_path.empty()) return std::string(text);
+  const std::string name = dateiteil(input_path, "Name");
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t k = text.find(kNameToken); k != std::string_view::npos;
+       k = text.find(kNameToken, start)) {
+    out.append(text.substr(start, k - start));
+    out += name;
+    start = k + kNameToken.size();
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
 std::string backup_name(std::string_view templ, std::string_view output_path,
-                        std::string_view date_stamp, std::string_view time_stamp) {
+                        std::string_view date_stamp, std::string_view time_stamp,
+                        std::string_view input_path) {
   const std::string stamps = sanitize_stamp(date_stamp) + "_" + sanitize_stamp(time_stamp);
   constexpr std::string_view kToken = "%%DAT%%";
   constexpr std::size_t kMaxTail = 250;
   const std::size_t k = templ.rfind(kToken);
   if (k != std::string_view::npos) {
-    return std::string(templ.substr(0, k)) + stamps +
-           std::string(templ.substr(k + kToken.size(), kMaxTail));
+    // The input's name goes in on either side of the date token, never into the stamps, so a
+    // name holding a token changes nothing else.
+    return expand_name_token(templ.substr(0, k), input_path) + stamps +
+           expand_name_token(templ.substr(k + kToken.size(), kMaxTail), input_path);
   }
   if (templ.empty()) return detail::insert_before_extension(output_path, "_" + stamps);
-  return detail::insert_before_extension(templ, "_" + stamps);
+  return detail::insert_before_extension(expand_name_token(templ, input_path), "_" + stamps);
 }
 
 std::string make_backup_name(const Settings& s, std::string_view output_path,
                              const std::tm& date_time, const std::tm& time_time,
-                             const LocaleTexts& locale) {
+                             const LocaleTexts& locale, std::string_view input_path) {
   return backup_name(s.Backpfad, output_path, format_stamp(s.Date, date_time, locale),
-                     format_stamp(s.Time, time_time, locale));
+                     format_stamp(s.Time, time_time, locale), input_path);
 }
 
 }  // namespace quorvelin

@@ -50,18 +50,25 @@ std::string format_stamp(std::string_view pattern, const std::tm& t, const Local
 // A stamp made fit for a file name: control characters and \ / : * ? " < > | become "-".
 std::string sanitize_stamp(std::string_view stamp);
 
+// Every "%%NAME%%" in the text replaced by the input's file name without its extension; the
+// text unchanged when no input is given.
+std::string expand_name_token(std::string_view text, std::string_view input_path);
+
 // The backup file's name from the template, the run's output path and the two stamps (which
 // are sanitised here). The last "%%DAT%%" of the template is replaced by date + "_" + time,
 // keeping at most 250 characters of the template after it. A template without the token
 // gets "_" + date + "_" + time before the extension of its file name; an empty template puts
 // the backup beside the output: output folder and name + "_" + date + "_" + time + extension.
+// Every "%%NAME%%" of the template stands for the input's file name without its extension, so
+// that backups of several inputs can be told apart.
 std::string backup_name(std::string_view templ, std::string_view output_path,
-                        std::string_view date_stamp, std::string_view time_stamp);
+                        std::string_view date_stamp, std::string_view time_stamp,
+                        std::string_view input_path = {});
 
 // backup_name with the stamps formatted from the settings' Date pattern (at date_time) and
 // Time pattern (at time_time).
 std::string make_backup_name(const Settings& s, std::string_view output_path,
                              const std::tm& date_time, const std::tm& time_time,
-                             const LocaleTexts& locale);
+                             const LocaleTexts& locale, std::string_view input_path = {});
 
 }  // namespace quorvelin

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/file_error.h"
 
@@ -158,5 +159,14 @@ std::optional<FileError> final_target(const std::string& path, std::string& targ
 // Gives the file to the read, write and execute rights of the file from (nothing to do on
 // Windows).
 std::optional<FileError> copy_permissions(const std::string& from, const std::string& to);
+
+// One name in a folder.
+struct FolderEntry {
+  std::string name;     // without the folder
+  bool hidden = false;  // a name starting with "." or, on Windows, the hidden attribute
+};
+
+// The names directly in a folder, without "." and "..", in the order the system gives them.
+std::optional<FileError> list_folder(const std::string& path, std::vector<FolderEntry>& entries);
 
 }  // namespace quorvelin::platform

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -398,6 +399,24 @@ std::optional<FileError> copy_permissions(const std::string& from, const std::st
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0) return last_error(from);
   if (::chmod(to.c_str(), st.st_mode & 0777) != 0) return last_error(to);
+  return std::nullopt;
+}
+
+std::optional<FileError> list_folder(const std::string& path, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return last_error(path);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({name, name.front() == '.'});
+  }
+  const int code = errno;
+  ::closedir(dir);
+  if (code != 0) return error_of(path, code);
   return std::nullopt;
 }
 

@@ -500,4 +500,25 @@ std::optional<FileError> copy_permissions(const std::string& /*from*/, const std
   return std::nullopt;
 }
 
+std::optional<FileError> list_folder(const std::string& path, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  std::wstring wide;
+  if (auto error = wide_path(path, wide)) return error;
+  if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
+  wide += L'*';
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW(wide.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return error_of(path, GetLastError());
+  do {
+    const std::string name = utf8_from_wide(data.cFileName);
+    if (name == "." || name == "..") continue;
+    const bool hidden = name.front() == '.' || (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    entries.push_back({name, hidden});
+  } while (FindNextFileW(find, &data) != 0);
+  const DWORD code = GetLastError();
+  FindClose(find);
+  if (code != ERROR_NO_MORE_FILES) return error_of(path, code);
+  return std::nullopt;
+}
+
 }  // namespace quorvelin::platform

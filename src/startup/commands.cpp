@@ -1,5 +1,7 @@
 #include "startup/commands.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "engine/host.h"
@@ -8,6 +10,7 @@
 #include "engine/texts.h"
 #include "platform/file.h"
 #include "startup/preview.h"
+#include "startup/series.h"
 
 namespace quorvelin {
 
@@ -43,13 +46,27 @@ void on_timer_tick(Session& session, Host& host) {
 void on_ende_click(Session& session, Host& host) {
   if (run_in_progress(session.w)) {
     session.abbruch = true;
+    session.cancel_requested = true;
     return;
   }
   end_program(session, host);
 }
 
+namespace {
+
+// Back to one input: Outputfile is offered again.
+void single_input(Session& session) {
+  session.inputs.clear();
+  session.w.Outputfile_enabled = true;
+  session.w.Outputfile_tooltip.clear();
+}
+
+}  // namespace
+
 bool on_input_chosen(Session& session, Host& host, std::string path) {
   if (path.empty()) return false;
+  single_input(session);
+  session.w.Meldung_details.clear();
   session.w.PfadInput = std::move(path);
   // A derived output name belongs to the input it was derived from; a chosen one stays.
   if (session.w.PfadOutput_derived) {
@@ -68,15 +85,65 @@ bool drops_taken(const Session& session) {
   return !session.ending && session.w.Inputfile_enabled && !run_in_progress(session.w);
 }
 
+bool on_inputs_chosen(Session& session, Host& host, const std::vector<std::string>& paths) {
+  if (paths.empty()) return false;
+  std::vector<std::string> files = files_of(paths);
+  WindowState& w = session.w;
+  if (files.empty()) {
+    w.Meldung = std::string(kNoFilesFound);
+    w.Meldung_details.clear();
+    return false;
+  }
+  if (files.size() == 1) return on_input_chosen(session, host, std::move(files.front()));
+
+  single_input(session);
+  w.Meldung_details.clear();
+  // The first file is previewed and detects the options for all.
+  w.PfadInput = files.front();
+  w.PfadOutput.clear();
+  w.PfadOutput_derived = false;
+  const PreviewResult preview = vorschau(session, host);
+  if (!preview.ok()) return false;
+  w.PfadInput = files_text(files.size());
+  w.LaengeInput = length_text(total_length(files), session.locale);
+  w.Meldung = w.PfadInput + " gewählt, Konvertierung starten...";
+  w.Start_enabled = true;
+  w.Outputfile_enabled = false;
+  w.Outputfile_tooltip = std::string(kOwnOutputEach);
+  session.inputs = std::move(files);
+  return true;
+}
+
 void on_files_dropped(Session& session, Host& host, const std::vector<std::string>& local_paths,
                       bool other_items) {
   if (!drops_taken(session)) return;
-  if (other_items || local_paths.size() != 1 || local_paths.front().empty() ||
-      platform::status(local_paths.front()).kind == platform::FileKind::Directory) {
-    session.w.Meldung = std::string(kOneFileNeeded);
+  if (other_items || local_paths.empty() ||
+      std::any_of(local_paths.begin(), local_paths.end(),
+                  [](const std::string& p) { return p.empty(); })) {
+    session.w.Meldung = std::string(kLocalFilesNeeded);
+    session.w.Meldung_details.clear();
     return;
   }
-  on_input_chosen(session, host, local_paths.front());
+  on_inputs_chosen(session, host, local_paths);
+}
+
+void start_conversion(Session& session, Host& host, const RunPacing& pacing) {
+  if (session.inputs.size() < 2) {
+    run_conversion(session, host, pacing);
+    return;
+  }
+  WindowState& w = session.w;
+  const std::vector<std::string> files = session.inputs;
+  const std::vector<FileResult> results = convert_series(session, host, files, false, pacing);
+  if (session.ending) return;
+  // Back to the choice as it was made.
+  w.PfadInput = files_text(files.size());
+  w.LaengeInput = length_text(total_length(files), session.locale);
+  w.PfadOutput.clear();
+  w.PfadOutput_derived = false;
+  w.Meldung = series_summary(results);
+  w.Meldung_details = series_details(results);
+  host.paint_status();
 }
 
 void on_output_chosen(Session& session, std::string path) {

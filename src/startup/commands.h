@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/run.h"
+
 namespace quorvelin {
 
 struct Session;
@@ -41,20 +43,35 @@ void on_ende_click(Session& session, Host& host);
 // previewed.
 bool on_input_chosen(Session& session, Host& host, std::string path);
 
-// The status line when a drop holds anything but one file.
-inline constexpr std::string_view kOneFileNeeded =
-    "Bitte genau eine Datei (keinen Ordner) auf das Fenster ziehen.";
+// The Open dialog, or a drop, gave several paths (files or folders). A folder stands for the
+// files directly in it (as for a batch call). One file is taken as on_input_chosen takes it.
+// Several become the inputs of the next run: PfadInput says how many ("12 Dateien"), the
+// previews and the option detection show the first file, each file will get its derived output
+// name, so Outputfile is disabled (its tooltip says why). Returns whether Start was enabled.
+bool on_inputs_chosen(Session& session, Host& host, const std::vector<std::string>& paths);
+
+// The status line when a drop holds something that is no file or folder of this computer.
+inline constexpr std::string_view kLocalFilesNeeded =
+    "Bitte nur Dateien oder Ordner dieses Computers auf das Fenster ziehen.";
+
+// Outputfile's tooltip while several inputs are chosen.
+inline constexpr std::string_view kOwnOutputEach =
+    "Bei mehreren Eingabedateien wird jede in ihre eigene Ausgabedatei (Name_Out) umgewandelt.";
 
 // Whether the window takes dropped files now: only while the input can be chosen and no run is
 // in progress.
 bool drops_taken(const Session& session);
 
 // Files were dropped onto the window: the local paths among them, and whether anything else (a
-// link to a file elsewhere) came with them. One local path that is no folder is taken as the
-// Open dialog's choice would be; anything else only says in the status line that one file is
-// needed. Does nothing while drops are not taken.
+// link to a file elsewhere) came with them. The local files and folders are taken as the Open
+// dialog's choice would be; anything else only says in the status line what can be dropped.
+// Does nothing while drops are not taken.
 void on_files_dropped(Session& session, Host& host, const std::vector<std::string>& local_paths,
                       bool other_items);
+
+// Start: converts the chosen input, or the chosen inputs one after another, and with several
+// sums up in the status line, its tooltip listing every file's result.
+void start_conversion(Session& session, Host& host, const RunPacing& pacing = {});
 
 // The Save dialog gave a file name; a non-empty one becomes PfadOutput.
 void on_output_chosen(Session& session, std::string path);

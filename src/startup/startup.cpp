@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "engine/host.h"
 #include "engine/session.h"
@@ -10,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "startup/preview.h"
+#include "startup/series.h"
 
 namespace quorvelin {
 
@@ -49,6 +51,10 @@ bool inpfad_is_there(const std::string& inpfad) {
   return !inpfad.empty() && platform::status(inpfad).kind != platform::FileKind::Missing;
 }
 
+bool is_folder(const std::string& path) {
+  return platform::status(path).kind == platform::FileKind::Directory;
+}
+
 // Reports a missing or unreadable settings file, waits 20 seconds and ends the program.
 StartMode without_settings(Session& session, Host& host, std::string message) {
   session.w.Meldung = std::move(message);
@@ -79,7 +85,7 @@ StartMode batch(Session& session, Host& host, const RunPacing& pacing) {
   // Anything short of a complete conversion, also the program ending midway, reports failure.
   session.exit_status = kExitFailed;
   if (vorschau(session, host).ok() && !session.ending) {
-    if (run_conversion(session, host, pacing) == RunOutcome::Finished) {
+    if (converted_completely(run_conversion(session, host, pacing))) {
       session.exit_status = kExitConverted;
     }
   }
@@ -88,9 +94,70 @@ StartMode batch(Session& session, Host& host, const RunPacing& pacing) {
   return StartMode::Batch;
 }
 
+// Converts several files, or the files of a folder, one after another; one line per file for
+// standard output; waits three seconds once and ends the program.
+StartMode batch_series(Session& session, Host& host, const std::vector<std::string>& paths,
+                       const RunPacing& pacing) {
+  WindowState& w = session.w;
+  session.exit_status = kExitFailed;
+  const std::vector<std::string> files = files_of(paths);
+  if (files.empty()) {
+    w.Meldung = std::string(kNoFilesFound);
+    session.output_lines.push_back(w.Meldung);
+    host.report_line(w.Meldung);
+  } else {
+    w.Meldung = "Dateien: " + files_text(files.size());
+    host.paint_window();
+    const std::vector<FileResult> results =
+        convert_series(session, host, files, true, pacing, [&](const FileResult& r) {
+          session.output_lines.push_back(r.path + ": " + r.message);
+          host.report_line(session.output_lines.back());
+        });
+    w.PfadInput = files_text(files.size());
+    w.PfadOutput.clear();
+    w.Meldung = series_summary(results);
+    w.Meldung_details = series_details(results);
+    if (!session.ending) host.paint_status();
+    if (all_converted(results)) session.exit_status = kExitConverted;
+  }
+  warten(session, host, 3);
+  end_unless_ending(session, host);
+  return StartMode::Batch;
+}
+
 }  // namespace
 
+std::vector<std::string> batch_paths(const std::vector<std::string>& args) {
+  const std::string joined = command_line_path(args);
+  if (joined.empty()) return {};  // as without arguments
+  // One path, also one with blanks passed unquoted, is taken whole as before.
+  if (args.size() == 1 || platform::status(joined).kind != platform::FileKind::Missing) {
+    return {joined};
+  }
+  std::vector<std::string> paths;
+  for (const std::string& arg : args) {
+    if (!arg.empty()) paths.push_back(arg);
+  }
+  if (paths.size() == 1) return paths;
+  return paths.empty() ? std::vector<std::string>{joined} : paths;
+}
+
+std::string command_line_path(const std::vector<std::string>& args) {
+  std::string text;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += args[i];
+  }
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    text = text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
 void warten(Session& session, Host& host, double seconds) {
+  // The waits are there for a person to read the window; where nobody can see it the result is
+  // on standard output and in the exit status.
+  if (host.unattended()) return;
   if (!(seconds >= 1)) seconds = 3;  // also for a value that is no number
   const auto start = host.now();
   const std::chrono::duration<double> wait(seconds);
@@ -98,15 +165,9 @@ void warten(Session& session, Host& host, double seconds) {
 }
 
 std::string command_line_path(int argc, const char* const* argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) text += ' ';
-    text += argv[i];
-  }
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    text = text.substr(1, text.size() - 2);
-  }
-  return text;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return command_line_path(args);
 }
 
 bool is_batch_call(std::string_view command_line, const SettingsPlaces& places) {
@@ -119,6 +180,13 @@ bool is_batch_call(std::string_view command_line, const SettingsPlaces& places) 
 }
 
 StartMode start_up(Session& session, Host& host, std::string_view command_line,
+                   const SettingsPlaces& places, const RunPacing& pacing) {
+  std::vector<std::string> paths;
+  if (!command_line.empty()) paths.emplace_back(command_line);
+  return start_up(session, host, paths, places, pacing);
+}
+
+StartMode start_up(Session& session, Host& host, const std::vector<std::string>& paths,
                    const SettingsPlaces& places, const RunPacing& pacing) {
   WindowState& w = session.w;
   session.abbruch = false;
@@ -140,8 +208,11 @@ StartMode start_up(Session& session, Host& host, std::string_view command_line,
 
   set_option_defaults(w, session.settings);
 
-  if (!command_line.empty()) {
-    w.PfadInput = std::string(command_line);
+  if (paths.size() > 1 || (paths.size() == 1 && is_folder(paths.front()))) {
+    return batch_series(session, host, paths, pacing);
+  }
+  if (paths.size() == 1) {
+    w.PfadInput = paths.front();
     w.Inputtext = w.PfadInput;
     w.Meldung = "Datei: '" + w.PfadInput + "'";
     host.paint_window();
@@ -151,6 +222,8 @@ StartMode start_up(Session& session, Host& host, std::string_view command_line,
   w.PfadInput = session.settings.Inpfad;
   if (w.PfadInput.empty()) {
     w.Meldung = "Es wurde keine Eingabedatei angegeben, bitte eine Datei wählen...";
+  } else if (is_folder(w.PfadInput)) {
+    return batch_series(session, host, {w.PfadInput}, pacing);
   } else if (inpfad_is_there(w.PfadInput)) {
     // Anything that is there goes to the preview, which reports what keeps it from reading.
     return batch(session, host, pacing);

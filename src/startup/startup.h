@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/run.h"
 
@@ -31,12 +32,29 @@ void warten(Session& session, Host& host, double seconds);
 // The input path given on the command line: the arguments after the program's name joined by
 // single blanks; one pair of double quotes around the whole text is removed.
 std::string command_line_path(int argc, const char* const* argv);
+std::string command_line_path(const std::vector<std::string>& args);
+
+// The paths a batch call converts: one argument, or several that joined by blanks name
+// something that is there (a path with blanks passed unquoted), are one path, as
+// command_line_path gives it; otherwise every non-empty argument is a path of its own. No paths
+// when that text is empty.
+std::vector<std::string> batch_paths(const std::vector<std::string>& args);
 
 // Shows the window, finds and reads the settings file, sets the options to their start-up values
 // and either converts the file named by the command line (or else by Inpfad) and ends the
 // program, or leaves the program waiting for the user. session.exit_status tells batch callers
 // the outcome: 0 when the file was converted completely, 2 without a settings file, 1 otherwise.
 StartMode start_up(Session& session, Host& host, std::string_view command_line,
+                   const SettingsPlaces& places, const RunPacing& pacing = {});
+
+// start_up for the paths of batch_paths: several paths, or one naming a folder (also as Inpfad),
+// convert every file in turn (the files of a folder: those directly in it, in name order,
+// without hidden files and this program's own outputs and temporaries), write one line per file
+// with its path and result to session.output_lines and, as soon as it is known, to the host's
+// report_line, and end with status 0 only when every file
+// was converted completely. The wait after the run, and the one without a settings file, are
+// skipped where nobody can see the window.
+StartMode start_up(Session& session, Host& host, const std::vector<std::string>& paths,
                    const SettingsPlaces& places, const RunPacing& pacing = {});
 
 // Whether start-up will convert a file and end by itself: the command line names one, or else

@@ -73,19 +73,26 @@ QFileDialog& QtFileDialogs::dialog() {
   return *dialog_;
 }
 
-std::string QtFileDialogs::open_file() {
+std::vector<std::string> QtFileDialogs::open_files() {
   return show(QFileDialog::AcceptOpen);
+}
+
+std::string QtFileDialogs::open_file() {
+  const std::vector<std::string> chosen = open_files();
+  return chosen.empty() ? std::string() : chosen.front();
 }
 
 std::string QtFileDialogs::save_file(const std::string& preset) {
   file_name_ = QString::fromStdString(preset);
-  return show(QFileDialog::AcceptSave);
+  const std::vector<std::string> chosen = show(QFileDialog::AcceptSave);
+  return chosen.empty() ? std::string() : chosen.front();
 }
 
-std::string QtFileDialogs::show(QFileDialog::AcceptMode mode) {
+std::vector<std::string> QtFileDialogs::show(QFileDialog::AcceptMode mode) {
   QFileDialog& d = dialog();
   d.setAcceptMode(mode);
-  d.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  d.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFiles
+                                                : QFileDialog::AnyFile);
   d.setNameFilters(filters_);
   if (!filters_.isEmpty()) d.selectNameFilter(filters_.front());
 
@@ -106,7 +113,11 @@ std::string QtFileDialogs::show(QFileDialog::AcceptMode mode) {
   const QStringList chosen = d.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return {};
   file_name_ = chosen.front();
-  return file_name_.toStdString();
+  std::vector<std::string> paths;
+  for (const QString& path : chosen) {
+    if (!path.isEmpty()) paths.push_back(path.toStdString());
+  }
+  return paths;
 }
 
 }  // namespace quorvelin

@@ -5,13 +5,14 @@
 #include <QStringList>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QWidget;
 
 namespace quorvelin {
 
-// The Open and Save dialogs as the window's commands use them. Both return the chosen path, or
-// an empty text when the user cancels.
+// The Open and Save dialogs as the window's commands use them. Both return the chosen paths, or
+// nothing when the user cancels.
 class FileDialogs {
  public:
   FileDialogs() = default;
@@ -19,8 +20,9 @@ class FileDialogs {
   FileDialogs& operator=(const FileDialogs&) = delete;
   virtual ~FileDialogs() = default;
 
-  // The Open dialog, starting from the file name the dialog held after its last use.
-  virtual std::string open_file() = 0;
+  // The Open dialog, starting from the file name the dialog held after its last use; one or
+  // several existing files may be chosen.
+  virtual std::vector<std::string> open_files() = 0;
   // The Save dialog, starting from the given file name.
   virtual std::string save_file(const std::string& preset) = 0;
 
@@ -47,8 +49,10 @@ class QtFileDialogs final : public FileDialogs {
   // The window the dialogs belong to; set before the first one is shown.
   void set_parent(QWidget* parent) { parent_ = parent; }
 
-  std::string open_file() override;
+  std::vector<std::string> open_files() override;
   std::string save_file(const std::string& preset) override;
+  // The first file the Open dialog gives, or an empty text.
+  std::string open_file();
 
   // The dialog itself (made on first use), for callers that inspect it while it is shown.
   QFileDialog& dialog();
@@ -56,7 +60,7 @@ class QtFileDialogs final : public FileDialogs {
   const QString& file_name() const { return file_name_; }
 
  private:
-  std::string show(QFileDialog::AcceptMode mode);
+  std::vector<std::string> show(QFileDialog::AcceptMode mode);
 
   QWidget* parent_ = nullptr;
   // Owned here, or by the parent window once it has one.

@@ -148,11 +148,16 @@ void set_edit(QLineEdit* edit, std::string& shown, const std::string& now, bool 
   edit->setCursorPosition(0);  // show the start of a long text
 }
 
-// The status line shows the start of its text; the tooltip holds all of it.
-void set_status(QLineEdit* edit, std::string& shown, const std::string& now, bool all) {
-  if (!all && shown == now) return;
+// The status line shows the start of its text; the tooltip holds all of it and the details
+// that go with it.
+void set_status(QLineEdit* edit, std::string& shown, const std::string& now, bool all,
+                std::string& shown_details, const std::string& details) {
+  if (!all && shown == now && shown_details == details) return;
   set_edit(edit, shown, now, true);
-  edit->setToolTip(edit->text());
+  shown_details = details;
+  QString tip = edit->text();
+  if (!details.empty()) tip += QLatin1Char('\n') + QString::fromStdString(details);
+  edit->setToolTip(tip);
 }
 
 void set_area(QPlainTextEdit* area, std::string& shown, const std::string& now, bool all) {
@@ -344,7 +349,10 @@ void MainWindow::connect_controls() {
   // The status line and the previews take no input, but an accessibility tool can still change
   // their text. Such a change is undone as soon as control is back in the event loop.
   connect(meldung_, &QLineEdit::textChanged, this, [this] {
-    undo_later([this] { set_status(meldung_, shown_.Meldung, shown_.Meldung, true); });
+    undo_later([this] {
+      set_status(meldung_, shown_.Meldung, shown_.Meldung, true, shown_.Meldung_details,
+                 shown_.Meldung_details);
+    });
   });
   connect(inputtext_, &QPlainTextEdit::textChanged, this, [this] {
     undo_later([this] { set_area(inputtext_, shown_.Inputtext, shown_.Inputtext, true); });
@@ -405,7 +413,7 @@ void MainWindow::push_state(bool all) {
 
   set_area(inputtext_, s.Inputtext, w.Inputtext, all);
   set_area(outputtext_, s.Outputtext, w.Outputtext, all);
-  set_status(meldung_, s.Meldung, w.Meldung, all);
+  set_status(meldung_, s.Meldung, w.Meldung, all, s.Meldung_details, w.Meldung_details);
 
   set_checked(zeilenvorschuebe_, s.Zeilenvorschuebe, w.Zeilenvorschuebe, all);
   set_checked(fixe_laenge_, s.FixeLaenge, w.FixeLaenge, all);
@@ -421,6 +429,10 @@ void MainWindow::push_state(bool all) {
   set_enabled(start_, s.Start_enabled, w.Start_enabled, all);
   set_enabled(inputfile_, s.Inputfile_enabled, w.Inputfile_enabled, all);
   set_enabled(outputfile_, s.Outputfile_enabled, w.Outputfile_enabled, all);
+  if (all || s.Outputfile_tooltip != w.Outputfile_tooltip) {
+    s.Outputfile_tooltip = w.Outputfile_tooltip;
+    outputfile_->setToolTip(QString::fromStdString(w.Outputfile_tooltip));
+  }
   if (all || s.Ende_caption != w.Ende_caption) {
     s.Ende_caption = w.Ende_caption;
     ende_->setText(QString::fromStdString(w.Ende_caption));
@@ -446,8 +458,8 @@ void MainWindow::focus(FocusTarget target) {
 
 void MainWindow::inputfile_click() {
   assert(host_ != nullptr);
-  const std::string path = dialogs_.open_file();
-  if (!path.empty()) on_input_chosen(session_, *host_, path);
+  const std::vector<std::string> paths = dialogs_.open_files();
+  if (!paths.empty()) on_inputs_chosen(session_, *host_, paths);
   show_state();
 }
 
@@ -459,7 +471,7 @@ void MainWindow::outputfile_click() {
 
 void MainWindow::start_click() {
   assert(host_ != nullptr);
-  run_conversion(session_, *host_);
+  start_conversion(session_, *host_);
   show_state();
 }
 

@@ -80,6 +80,20 @@ void QtHost::yield() {
 }
 
 bool QtHost::confirm_big_file() {
+  return ask_big_file(
+      QStringLiteral("Sie haben eine grosse Datei gewählt, was einige Zeit in Anspruch nehmen "
+                     "kann. Möchten Sie wirklich fortfahren ?"));
+}
+
+bool QtHost::confirm_big_files(std::size_t big_files, std::size_t files) {
+  if (files <= 1) return confirm_big_file();
+  return ask_big_file(QStringLiteral("Von den %1 gewählten Dateien sind %2 gross, was einige Zeit "
+                                     "in Anspruch nehmen kann. Möchten Sie wirklich fortfahren ?")
+                          .arg(files)
+                          .arg(big_files));
+}
+
+bool QtHost::ask_big_file(const QString& text) {
   if (ended_) return false;
   if (unattended_) {
     std::cerr << kUnansweredBigFileMessage << '\n' << std::flush;
@@ -89,9 +103,7 @@ bool QtHost::confirm_big_file() {
   window_.show_state();
   // Shown over the window, which is shown first where it is not yet.
   if (!window_.isVisible()) window_.show();
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Grosse Datei gewählt!"),
-                  QStringLiteral("Sie haben eine grosse Datei gewählt, was einige Zeit in "
-                                 "Anspruch nehmen kann. Möchten Sie wirklich fortfahren ?"),
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Grosse Datei gewählt!"), text,
                   QMessageBox::Yes | QMessageBox::No, &window_);
   box.setObjectName(QStringLiteral("BigFileQuestion"));
   box.setDefaultButton(QMessageBox::No);
@@ -100,6 +112,10 @@ bool QtHost::confirm_big_file() {
   box.show();
   centre_over(box, window_);
   return box.exec() == QMessageBox::Yes;
+}
+
+void QtHost::report_line(std::string_view line) {
+  std::cout << line << '\n' << std::flush;
 }
 
 std::chrono::steady_clock::time_point QtHost::now() {

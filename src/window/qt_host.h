@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <chrono>
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <string_view>
@@ -34,13 +36,18 @@ class QtHost final : public Host {
   void paint_window() override;
   void yield() override;
   bool confirm_big_file() override;
+  bool confirm_big_files(std::size_t big_files, std::size_t files) override;
+  bool unattended() override { return unattended_; }
+  // Written to standard output at once.
+  void report_line(std::string_view line) override;
   std::chrono::steady_clock::time_point now() override;
   std::tm local_time() override;
   void focus(FocusTarget target) override;
   void end_program(int exit_status) override;
 
   // Where no window can be seen (the offscreen platform) nobody can answer the big-file
-  // question: it is then answered No at once, with a note on standard error.
+  // question: it is then answered No at once, with a note on standard error. The waits for a
+  // person to read the window are skipped there.
   void set_unattended(bool unattended) { unattended_ = unattended; }
 
   // Whether the big-file question came up where nobody could answer it.
@@ -51,6 +58,8 @@ class QtHost final : public Host {
   int exit_status() const { return exit_status_; }
 
  private:
+  // The big-file question with the given text.
+  bool ask_big_file(const QString& text);
   // True when a paint may happen now; notes the time of it.
   bool paint_due();
 

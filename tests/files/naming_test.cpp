@@ -146,6 +146,28 @@ TEST(BackupName, StampsCannotLeaveTheFolder) {
   EXPECT_EQ(backup_name("", "/srv/o.txt", R"(..\..\x)", "a*b?c"), "/srv/o_..-..-x_a-b-c.txt");
 }
 
+TEST(BackupName, NameTokenStandsForTheInputsNameWithoutExtension) {
+  const struct {
+    std::string templ;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {R"(sicherung\%%NAME%%_%%DAT%%.txt)", R"(C:\daten\liste.txt)", R"(sicherung\liste_D_T.txt)"},
+      {"/srv/%%DAT%%_%%NAME%%.bak", "/home/a.b/export.2026.csv", "/srv/D_T_export.2026.bak"},
+      // Every occurrence, on either side of the date token and without one.
+      {"%%NAME%%/%%NAME%%-%%DAT%%", "/x/liste", "liste/liste-D_T"},
+      {"/srv/%%NAME%%.txt", "/x/liste.csv", "/srv/liste_D_T.txt"},
+      // A name that holds a token is taken as it stands.
+      {"/srv/%%NAME%%_%%DAT%%.txt", "/x/a%%DAT%%b.txt", "/srv/a%%DAT%%b_D_T.txt"},
+      // The token compares with case; without an input it stays.
+      {"/srv/%%name%%_%%DAT%%", "/x/liste.txt", "/srv/%%name%%_D_T"},
+      {"/srv/%%NAME%%_%%DAT%%", "", "/srv/%%NAME%%_D_T"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(backup_name(c.templ, "out.txt", "D", "T", c.input), c.expected) << c.templ;
+  }
+}
+
 TEST(SanitizeStamp, ReplacesCharactersNotAllowedInFileNames) {
   const struct {
     std::string in;

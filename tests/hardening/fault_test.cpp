@@ -135,15 +135,14 @@ class BatchFaults : public ::testing::Test {
   FakeHost host;
 };
 
-TEST_F(BatchFaults, InpfadNamingAFolderIsReportedAndNothingIsWritten) {
+TEST_F(BatchFaults, InpfadNamingAFolderWithoutFilesIsReportedAndNothingIsWritten) {
   const std::string folder = dir.file("ordner.txt");
   fs::create_directory(folder);
   write_settings(standard_settings(folder));
   const auto before = list_dir(dir.path());
   EXPECT_EQ(start_up(s, host, "", {dir.path()}, every_line()), StartMode::Batch);
   expect_ended_with_failure();
-  EXPECT_TRUE(contains(s.w.Meldung, "'" + folder + "'")) << s.w.Meldung;
-  EXPECT_TRUE(contains(s.w.Meldung, reason(platform::Failure::IsFolder))) << s.w.Meldung;
+  EXPECT_EQ(s.w.Meldung, "Keine Datei zum Umwandeln gefunden.");
   EXPECT_EQ(list_dir(dir.path()), before);
 }
 

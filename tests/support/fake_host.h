@@ -1,8 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <ctime>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/host.h"
@@ -20,6 +24,12 @@ class FakeHost : public Host {
     ++big_file_questions;
     return big_file_answer;
   }
+  bool confirm_big_files(std::size_t big_files, std::size_t files) override {
+    asked_big_files.push_back({big_files, files});
+    return confirm_big_file();
+  }
+  bool unattended() override { return nobody_sees; }
+  void report_line(std::string_view line) override { reported.emplace_back(line); }
   std::chrono::steady_clock::time_point now() override { return clock; }
   std::tm local_time() override { return wall_time; }
   void focus(FocusTarget target) override { focus_requests.push_back(target); }
@@ -37,11 +47,17 @@ class FakeHost : public Host {
   std::chrono::steady_clock::time_point clock{};
   std::tm wall_time = make_time(2026, 12, 13, 9, 5, 7);
   bool big_file_answer = true;
+  // The lines of a batch call's result, as they came.
+  std::vector<std::string> reported;
+  // The window cannot be seen (as on the offscreen platform).
+  bool nobody_sees = false;
 
   int status_paints = 0;
   int window_paints = 0;
   int yields = 0;
   int big_file_questions = 0;
+  // Each series question: how many big files of how many.
+  std::vector<std::pair<std::size_t, std::size_t>> asked_big_files;
   std::vector<FocusTarget> focus_requests;
   bool ended = false;
   int end_status = -1;

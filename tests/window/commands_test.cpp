@@ -507,10 +507,9 @@ TEST_F(CommandsTest, ADroppedFileIsTakenAsTheOpenDialogsChoice) {
   EXPECT_EQ(dialogs.opens, 0);
 }
 
-TEST_F(CommandsTest, ADropOfAnythingButOneFileOnlySaysSo) {
+TEST_F(CommandsTest, ADropWithSomethingElseThanLocalFilesOnlySaysSo) {
   const std::string first = dir.write("erste.txt", "a\r\n");
   const std::string second = dir.write("zweite.txt", "b\r\n");
-  fs::create_directory(dir.path() / "ordner");
   choose_input(first);
   const WindowState before = session.w;
 
@@ -519,15 +518,13 @@ TEST_F(CommandsTest, ADropOfAnythingButOneFileOnlySaysSo) {
     QList<QUrl> urls;
   };
   const Case cases[] = {
-      {"two files", {local(first), local(second)}},
-      {"a folder", {local(dir.file("ordner"))}},
       {"a link", {QUrl(QStringLiteral("https://example.org/liste.txt"))}},
       {"a file and a link", {local(second), QUrl(QStringLiteral("ftp://example.org/x.txt"))}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(drag_and_drop(window, c.urls));
-    EXPECT_EQ(meldung(), "Bitte genau eine Datei (keinen Ordner) auf das Fenster ziehen.");
+    EXPECT_EQ(meldung(), "Bitte nur Dateien oder Ordner dieses Computers auf das Fenster ziehen.");
     WindowState expected = before;
     expected.Meldung = session.w.Meldung;
     EXPECT_TRUE(all_of(session.w) == all_of(expected));

@@ -13,6 +13,8 @@
 #include <QTranslator>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "startup/commands.h"
 #include "support/temp_dir.h"
@@ -111,6 +113,19 @@ TEST_F(QtHostTest, BigFileQuestionIsAStopBoxWithNoAsDefault) {
   EXPECT_TRUE(host.confirm_big_file());
 }
 
+TEST_F(QtHostTest, BigFileQuestionForSeveralFilesNamesHowManyAreBig) {
+  on_next_modal<QMessageBox>([](QMessageBox& box) {
+    EXPECT_EQ(box.windowTitle().toStdString(), "Grosse Datei gewählt!");
+    EXPECT_EQ(box.text().toStdString(),
+              "Von den 12 gewählten Dateien sind 3 gross, was einige Zeit in Anspruch nehmen "
+              "kann. Möchten Sie wirklich fortfahren ?");
+    EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
+    box.button(QMessageBox::Yes)->click();
+  });
+  EXPECT_TRUE(host.confirm_big_files(3, 12));
+  EXPECT_FALSE(host.unattended());
+}
+
 TEST_F(QtHostTest, WhereNobodyCanSeeTheQuestionItIsAnsweredNoAtOnce) {
   host.set_unattended(true);
   // A box waiting for an answer would be found here, fail the test and be closed.
@@ -121,6 +136,8 @@ TEST_F(QtHostTest, WhereNobodyCanSeeTheQuestionItIsAnsweredNoAtOnce) {
     }
   });
   EXPECT_FALSE(host.confirm_big_file());
+  EXPECT_FALSE(host.confirm_big_files(2, 5));
+  EXPECT_TRUE(host.unattended()) << "the waits for a reader are skipped too";
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
@@ -217,6 +234,7 @@ TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
   // Open starts from the name the dialog held after that; the chosen file comes back.
   on_next_modal<QFileDialog>([&](QFileDialog& d) {
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFiles) << "several files may be chosen";
     EXPECT_EQ(d.selectedNameFilter().toStdString(), "Alle Dateien (*.*)");
     auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
@@ -233,6 +251,19 @@ TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
     d.reject();
   });
   EXPECT_EQ(dialogs.open_file(), "");
+
+  // Several names typed in quotes, as the dialog lists a selection of several files.
+  const std::string second = dir.write("zwei.txt", "y");
+  on_next_modal<QFileDialog>([&](QFileDialog& d) {
+    auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("\"liste.txt\" \"zwei.txt\""));
+    static_cast<QDialog&>(d).accept();
+  });
+  const std::vector<std::string> both = dialogs.open_files();
+  ASSERT_EQ(both.size(), 2U);
+  EXPECT_EQ(std::filesystem::canonical(both[0]), std::filesystem::canonical(chosen));
+  EXPECT_EQ(std::filesystem::canonical(both[1]), std::filesystem::canonical(second));
 }
 
 TEST(QtFileDialogsTest, TheCompletionListGoesWithTheDialog) {

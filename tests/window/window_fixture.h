@@ -18,12 +18,22 @@
 
 namespace quorvelin::testing {
 
-// File dialogs that answer from a script and note how they were asked.
+// File dialogs that answer from a script and note how they were asked. An Open answer with
+// several lines chooses several files, a line each.
 class ScriptedDialogs : public FileDialogs {
  public:
-  std::string open_file() override {
+  std::vector<std::string> open_files() override {
     ++opens;
-    return next();
+    const std::string answer = next();
+    std::vector<std::string> files;
+    std::size_t start = 0;
+    while (start < answer.size()) {
+      std::size_t end = answer.find('\n', start);
+      if (end == std::string::npos) end = answer.size();
+      files.push_back(answer.substr(start, end - start));
+      start = end + 1;
+    }
+    return files;
   }
   std::string save_file(const std::string& preset) override {
     presets.push_back(preset);

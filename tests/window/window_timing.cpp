@@ -42,7 +42,11 @@ using Clock = std::chrono::steady_clock;
 // Dialogs that answer with the next prepared name.
 class PreparedDialogs final : public quorvelin::FileDialogs {
  public:
-  std::string open_file() override { return std::exchange(open_answer, {}); }
+  std::vector<std::string> open_files() override {
+    std::string answer = std::exchange(open_answer, {});
+    if (answer.empty()) return {};
+    return {answer};
+  }
   std::string save_file(const std::string& /*preset*/) override {
     return std::exchange(save_answer, {});
   }

@@ -1,0 +1,259 @@
+// Several input files in the real window: chosen together in the Open dialog or dropped, then
+// converted one after another by Start.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/session.h"
+#include "platform/path.h"
+#include "support/temp_dir.h"
+#include "window_fixture.h"
+
+namespace quorvelin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool drop(QWidget& window, const std::vector<std::string>& paths) {
+  QList<QUrl> urls;
+  for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint at = window.rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &dropped);
+  return enter.isAccepted() && dropped.isAccepted();
+}
+
+class SeveralFiles : public WindowTest {
+ protected:
+  SeveralFiles() {
+    session.settings.Backpfad = dir.file("sicher_%%NAME%%_%%DAT%%.txt");
+    session.settings.Date = "yyyymmdd";
+    session.settings.Time = "hhnnss";
+  }
+
+  void click(const char* name) { QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton); }
+  std::string text_of(const char* label) { return control<QLabel>(label)->text().toStdString(); }
+  QLineEdit* status() { return control<QLineEdit>("Meldung"); }
+
+  // Notes what the status line and the progress bar show at every round of events.
+  void watch() {
+    auto* poll = new QTimer(&window);
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, &window, [this] {
+      shown.push_back(status()->text().toStdString());
+      progress.push_back(control<QProgressBar>("ProgressBar1")->value());
+    });
+    poll->start();
+  }
+
+  TempDir dir;
+  std::vector<std::string> shown;
+  std::vector<int> progress;
+};
+
+TEST_F(SeveralFiles, ChosenInTheOpenDialogTheyAreConvertedOneAfterAnother) {
+  const std::string a = dir.write("a.txt", "eins\nzwei\n");
+  const std::string b = dir.write("b.txt", std::string(5000, 'b') + "\n");
+  const std::string c = dir.write("c.txt", "drei\r\n");
+  dialogs.answers = {a + "\n" + b + "\n" + c};
+  click("Inputfile");
+
+  EXPECT_EQ(text_of("PfadInput"), "3 Dateien");
+  EXPECT_EQ(text_of("Infilename"), "a.txt") << "the previews show the first file";
+  EXPECT_TRUE(session.w.Zeilenvorschuebe);
+  EXPECT_NE(session.w.Inputtext.find("eins<lf> "), std::string::npos);
+  auto* outputfile = control<QPushButton>("Outputfile");
+  EXPECT_FALSE(outputfile->isEnabled());
+  EXPECT_EQ(outputfile->toolTip().toStdString(),
+            "Bei mehreren Eingabedateien wird jede in ihre eigene Ausgabedatei (Name_Out) "
+            "umgewandelt.");
+  EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
+
+  watch();
+  click("Start");
+
+  EXPECT_EQ(read_file(dir.file("a_Out.txt")), "eins\r\nzwei\r\n");
+  EXPECT_EQ(read_file(dir.file("b_Out.txt")), std::string(5000, 'b') + "\r\n");
+  EXPECT_EQ(read_file(dir.file("c_Out.txt")), "drei\r\n");
+  // Each file has its own backup, named after it.
+  for (const char* name : {"a", "b", "c"}) {
+    int backups = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      if (e.path().filename().string().rfind(std::string("sicher_") + name + "_", 0) == 0) {
+        ++backups;
+      }
+    }
+    EXPECT_EQ(backups, 1) << name;
+  }
+  EXPECT_EQ(status()->text().toStdString(), "Fertig! 3 Dateien, 3 <CR> ergänzt.");
+  EXPECT_EQ(status()->toolTip().toStdString(),
+            "Fertig! 3 Dateien, 3 <CR> ergänzt.\n"
+            "a.txt: Fertig!  2 <CR> ergänzt.\n"
+            "b.txt: Fertig!  1 <CR> ergänzt.\n"
+            "c.txt: Fertig!  0 <CR> ergänzt.");
+  EXPECT_NE(
+      std::find(shown.begin(), shown.end(), "Datei 2 von 3: b.txt – Arbeite...  1 <CR> ergänzt"),
+      shown.end());
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), kProgressSteps);
+  // The choice stays for another run.
+  EXPECT_EQ(text_of("PfadInput"), "3 Dateien");
+  EXPECT_FALSE(outputfile->isEnabled());
+  EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
+
+  // One file chosen again offers the output again.
+  dialogs.answers = {a};
+  click("Inputfile");
+  EXPECT_TRUE(outputfile->isEnabled());
+  EXPECT_EQ(outputfile->toolTip().toStdString(), "");
+  EXPECT_EQ(text_of("PfadInput"), a);
+}
+
+TEST_F(SeveralFiles, DroppedFilesAndAFolderAreTakenAll) {
+  const std::string a = dir.write("a.txt", "a\n");
+  const std::string folder = dir.folder("ordner");
+  write_file(platform::join_path(folder, "x.txt"), "x\n");
+  write_file(platform::join_path(folder, "y.txt"), "y\n");
+  write_file(platform::join_path(folder, "y_Out.txt"), "alt\n");
+
+  // A folder without files to convert changes nothing but the status line.
+  EXPECT_TRUE(drop(window, {dir.folder("leer")}));
+  EXPECT_EQ(status()->text().toStdString(), "Keine Datei zum Umwandeln gefunden.");
+  EXPECT_EQ(text_of("PfadInput"), "");
+  EXPECT_FALSE(control<QPushButton>("Start")->isEnabled());
+
+  EXPECT_TRUE(drop(window, {a, folder}));
+  EXPECT_EQ(text_of("PfadInput"), "3 Dateien");
+  EXPECT_EQ(session.inputs, (std::vector<std::string>{a, platform::join_path(folder, "x.txt"),
+                                                      platform::join_path(folder, "y.txt")}));
+  click("Start");
+  EXPECT_EQ(read_file(platform::join_path(folder, "x_Out.txt")), "x\r\n");
+  EXPECT_EQ(read_file(platform::join_path(folder, "y_Out.txt")), "y\r\n");
+  EXPECT_EQ(status()->text().toStdString(), "Fertig! 3 Dateien, 3 <CR> ergänzt.");
+}
+
+TEST_F(SeveralFiles, FailuresAreSummedUpWithTheFirstReason) {
+  const std::string a = dir.write("a.txt", "a\n");
+  const std::string gone = dir.write("weg.txt", "w\n");
+  const std::string c = dir.write("c.txt", "c\n");
+  dialogs.answers = {a + "\n" + gone + "\n" + c};
+  click("Inputfile");
+  fs::remove(gone);
+  click("Start");
+  const std::string text = status()->text().toStdString();
+  EXPECT_EQ(text.rfind("Fertig! 2 von 3 Dateien, 2 <CR> ergänzt; 1 nicht umgewandelt, zuerst "
+                       "weg.txt: Fehler: Die Eingabedatei '" +
+                           gone + "' kann nicht gelesen werden: ",
+                       0),
+            0U)
+      << text;
+  EXPECT_TRUE(fs::exists(dir.file("c_Out.txt")));
+  EXPECT_NE(status()->toolTip().toStdString().find("\nc.txt: Fertig!  1 <CR> ergänzt."),
+            std::string::npos);
+}
+
+TEST_F(SeveralFiles, AbbrechenCancelsTheCurrentFileAndStartsNoFurtherOne) {
+  const std::string a = dir.write("a.txt", std::string(3000, 'a') + "\n");
+  const std::string b = dir.write("b.txt", "b\n");
+  dialogs.answers = {a + "\n" + b};
+  click("Inputfile");
+  QTimer::singleShot(0, &window, [this] {
+    EXPECT_EQ(session.w.Ende_caption, "Abbrechen");
+    click("Ende");
+  });
+  click("Start");
+  EXPECT_FALSE(fs::exists(dir.file("a_Out.txt")));
+  EXPECT_FALSE(fs::exists(dir.file("b_Out.txt")));
+  const std::string text = status()->text().toStdString();
+  EXPECT_EQ(text.rfind("Fertig! 0 von 2 Dateien, 0 <CR> ergänzt; 1 nicht begonnen; 1 nicht "
+                       "umgewandelt, zuerst a.txt: ",
+                       0),
+            0U)
+      << text;
+  EXPECT_FALSE(session.ending);
+}
+
+#ifdef QUORVELIN_PROGRAM
+struct ProgramRun {
+  int exit_code = -1;
+  std::string out;
+  qint64 ms = 0;
+};
+
+// The built program on the offscreen platform, in the given folder.
+ProgramRun run_program(const fs::path& folder, const std::vector<std::string>& args) {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(folder.string()));
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
+  QElapsedTimer timer;
+  timer.start();
+  program.start(QStringLiteral(QUORVELIN_PROGRAM), list);
+  EXPECT_TRUE(program.waitForFinished(60000));
+  ProgramRun run;
+  run.ms = timer.elapsed();
+  run.exit_code = program.exitCode();
+  run.out = program.readAllStandardOutput().toStdString();
+  return run;
+}
+
+// Several paths and a folder on one command line, as the Explorer's "Send To" passes them: a
+// line per file on standard output, the status, and no wait where nobody sees the window.
+TEST(SeveralFilesProgram, ALinePerFileTheStatusAndNoWaitOffscreen) {
+  TempDir dir;
+  dir.folder("sicher");
+  dir.write("quorvelin.ini", "Backpfad=" + dir.file("sicher") + "/%%NAME%%_%%DAT%%.txt\r\n" +
+                                 "Date=yyyymmdd\r\nTime=hhnnss\r\n");
+  const std::string a = dir.write("a.txt", "a\n");
+  const std::string missing = dir.file("fehlt.txt");
+  const std::string folder = dir.folder("ordner");
+  write_file(platform::join_path(folder, "x.txt"), "x\ny\n");
+
+  const ProgramRun several = run_program(dir.path(), {a, missing, folder});
+  EXPECT_EQ(several.exit_code, 1);
+  EXPECT_EQ(several.out, a + ": Fertig!  1 <CR> ergänzt.\n" + missing + ": Die Eingabedatei '" +
+                             missing + "' wurde nicht gefunden!\n" +
+                             platform::join_path(folder, "x.txt") + ": Fertig!  2 <CR> ergänzt.\n");
+  EXPECT_LT(several.ms, 2500) << "no three-second wait";
+  std::vector<std::string> backups;
+  for (const auto& e : fs::directory_iterator(dir.path() / "sicher")) {
+    backups.push_back(e.path().filename().string().substr(0, 2));
+  }
+  std::sort(backups.begin(), backups.end());
+  EXPECT_EQ(backups, (std::vector<std::string>{"a_", "x_"})) << "a backup each, named after it";
+  EXPECT_EQ(read_file(platform::join_path(folder, "x_Out.txt")), "x\r\ny\r\n");
+
+  // One path with a blank, passed unquoted, is one file as before.
+  const std::string spaced = dir.write("meine liste.txt", "m\n");
+  const ProgramRun one =
+      run_program(dir.path(), {spaced.substr(0, spaced.rfind(' ')), "liste.txt"});
+  EXPECT_EQ(one.exit_code, 0);
+  EXPECT_EQ(one.out, "Fertig!  1 <CR> ergänzt.\n");
+  EXPECT_EQ(read_file(dir.file("meine liste_Out.txt")), "m\r\n");
+}
+#endif
+
+}  // namespace
+}  // namespace quorvelin::testing
