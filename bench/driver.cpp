@@ -35,6 +35,7 @@ class HeadlessHost final : public Host {
   void paint_window() override {}
   void yield() override {}
   bool confirm_big_file() override { return true; }
+  bool confirm_end_during_run() override { return true; }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
   std::tm local_time() override { return platform::local_time_now(); }
   void focus(FocusTarget /*target*/) override {}
@@ -132,8 +133,7 @@ int run(const Arguments& a) {
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
   // Without a window nobody can cancel: an abort is the cut at the line limit.
-  const bool ok =
-      outcome == RunOutcome::Finished || (outcome == RunOutcome::Aborted && a.max_lines);
+  const bool ok = outcome == RunOutcome::Finished || outcome == RunOutcome::Cut;
   if (!ok) {
     std::cerr << "quorvelin-bench: " << session.w.Meldung << "\n";
     return 1;

@@ -115,9 +115,10 @@ std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
   const std::string counted = count_text(expected.state.ergaenzt) + " <CR> ergänzt";
 
   if (expected.cut) {
-    check(outcome == RunOutcome::Aborted, "the run is cut at the line limit", s.w.Meldung);
-    check(s.w.Meldung == counted + "; Ausführung wurde abgebrochen!", "message of the cut",
-          s.w.Meldung);
+    check(outcome == RunOutcome::Cut, "the run is cut at the line limit", s.w.Meldung);
+    check(s.w.Meldung ==
+              "Fertig! " + counted + "; nach " + std::to_string(max_lines) + " Zeilen gekürzt.",
+          "message of the cut", s.w.Meldung);
   } else {
     check(outcome == RunOutcome::Finished, "the run finishes", s.w.Meldung);
     check(s.w.Meldung == "Fertig! " + counted + ".", "final message", s.w.Meldung);

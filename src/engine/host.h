@@ -25,6 +25,8 @@ class Host {
   virtual void yield() = 0;
   // The modal big-file question; true when the user answers Yes.
   virtual bool confirm_big_file() = 0;
+  // The modal question whether to cancel the run in progress and end; true on Yes.
+  virtual bool confirm_end_during_run() = 0;
   // A monotonic clock for waits and for pacing the screen updates of a run.
   virtual std::chrono::steady_clock::time_point now() = 0;
   // The local date and time, for the stamps of the backup name.

@@ -173,6 +173,7 @@ class Runner {
   Step convert_line();
   Step after_line(std::uint64_t line_length, bool at_end);
   Step cut();
+  RunOutcome finish(bool cut);
   bool due();
   Step tick(std::uint64_t b);
   void refresh_options();
@@ -369,13 +370,13 @@ typename Runner<Text>::Step Runner<Text>::tick(std::uint64_t b) {
   return Step::Go;
 }
 
-// The output holds as many lines as it may and more would follow: the run ends there through
-// the abort handling.
+// The output holds as many lines as it may and more would follow: the run ends there, with its
+// files kept, as the result the user asked for.
 template <class Text>
 typename Runner<Text>::Step Runner<Text>::cut() {
-  s_.abbruch = true;
   bytes_ = length_;
-  return tick(bytes_);
+  outcome_ = finish(true);
+  return Step::Stop;
 }
 
 template <class Text>
@@ -452,25 +453,32 @@ RunOutcome Runner<Text>::run() {
   if (read_error_) return fail(s_, host_, nullptr, read_failure(*read_error_), true);
   if (odd_byte_) {
     // A last byte that makes no whole unit goes out unchanged, as the last byte.
-    if (limited_ && lfs_left() == 0) {
-      cut();
-      return outcome_;
-    }
+    if (limited_ && lfs_left() == 0) return finish(true);
     out_.put(*odd_byte_);
     bytes_ += 1;
   }
   // After the last line the window sees the final figures and may still cancel; the tick also
   // hands the last bytes to the files. With nothing read nothing was written.
   if (bytes_ != 0 && tick(bytes_) == Step::Stop) return outcome_;
+  return finish(false);
+}
 
+// Stores the files under their final names and reports the result.
+template <class Text>
+RunOutcome Runner<Text>::finish(bool cut) {
+  out_.flush();
+  if (sink_.error) return fail(s_, host_, nullptr, write_failure(*sink_.error), true);
+  if (cut) show_progress(bytes_);
   auto files = std::move(s_.run_files);
   if (auto err = files->keep()) {
     return fail(s_, host_, std::move(files), write_failure(*err), true);
   }
+  s_.abbruch = false;
   fertig(s_, host_);
-  s_.w.Meldung = "Fertig! " + count_text(s_.conv.ergaenzt) + " <CR> ergänzt.";
+  s_.w.Meldung = "Fertig! " + count_text(s_.conv.ergaenzt) + " <CR> ergänzt";
+  s_.w.Meldung += cut ? "; nach " + std::to_string(max_lines_) + " Zeilen gekürzt." : ".";
   host_.paint_status();
-  return RunOutcome::Finished;
+  return cut ? RunOutcome::Cut : RunOutcome::Finished;
 }
 
 template <class Text>
@@ -499,6 +507,10 @@ RunOutcome abort_handling(Session& session, Host& host) {
   host.paint_status();
   session.abbruch = false;
   fertig(session, host);
+  if (session.end_after_cancel) {
+    end_program(session, host);
+    return RunOutcome::Ended;
+  }
   return RunOutcome::Aborted;
 }
 

@@ -19,7 +19,8 @@ enum class RunOutcome {
   Declined,  // No at the big-file question
   Failed,    // a file operation failed; the run's files are removed
   Finished,  // converted completely ("Fertig!")
-  Aborted,   // cancelled or cut at the line limit
+  Cut,       // converted up to the line limit, as asked ("Fertig! ...; nach M Zeilen gekürzt.")
+  Aborted,   // cancelled by the user
   Ended,     // the program is ending; the files keep what was written
 };
 

@@ -43,9 +43,28 @@ void on_timer_tick(Session& session, Host& host) {
 void on_ende_click(Session& session, Host& host) {
   if (run_in_progress(session.w)) {
     session.abbruch = true;
+    session.cancel_clicked_at = host.now();
     return;
   }
+  if (session.cancel_clicked_at && host.now() - *session.cancel_clicked_at < kCancelGuard) return;
   end_program(session, host);
+}
+
+bool on_close_requested(Session& session, Host& host) {
+  if (session.ending) return true;
+  if (!run_in_progress(session.w)) {
+    end_program(session, host);
+    return true;
+  }
+  if (session.end_after_cancel || !host.confirm_end_during_run()) return false;
+  // The run may have ended while the question was open.
+  if (!run_in_progress(session.w)) {
+    end_program(session, host);
+    return true;
+  }
+  session.abbruch = true;
+  session.end_after_cancel = true;
+  return false;
 }
 
 bool on_input_chosen(Session& session, Host& host, std::string path) {

@@ -70,7 +70,8 @@ StartMode batch(Session& session, Host& host, const RunPacing& pacing) {
   // Anything short of a complete conversion, also the program ending midway, reports failure.
   session.exit_status = kExitFailed;
   if (vorschau(session, host).ok() && !session.ending) {
-    if (run_conversion(session, host, pacing) == RunOutcome::Finished) {
+    const RunOutcome outcome = run_conversion(session, host, pacing);
+    if (outcome == RunOutcome::Finished || outcome == RunOutcome::Cut) {
       session.exit_status = kExitConverted;
     }
   }

@@ -210,6 +210,16 @@ void place_centred(QWidget& window) {
   window.move(frame.topLeft());
 }
 
+void take_as_copy(QDropEvent& event) {
+  event.setDropAction(Qt::CopyAction);
+  event.accept();
+}
+
+void refuse(QDropEvent& event) {
+  event.setDropAction(Qt::IgnoreAction);
+  event.ignore();
+}
+
 // What was dropped: the local files, and whether anything else came with them.
 struct Dropped {
   std::vector<std::string> local_paths;
@@ -476,32 +486,37 @@ void MainWindow::timer_tick() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (host_ != nullptr && !session_.ending) end_program(session_, *host_);
+  if (host_ != nullptr && !on_close_requested(session_, *host_)) {
+    event->ignore();
+    show_state();
+    return;
+  }
   event->accept();
 }
 
+// A drop only ever copies: the source must never delete the user's file after a move.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls() && drops_taken(session_)) {
-    event->acceptProposedAction();
+    take_as_copy(*event);
   } else {
-    event->ignore();
+    refuse(*event);
   }
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
   if (event->mimeData()->hasUrls() && drops_taken(session_)) {
-    event->acceptProposedAction();
+    take_as_copy(*event);
   } else {
-    event->ignore();
+    refuse(*event);
   }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   if (host_ == nullptr || !event->mimeData()->hasUrls() || !drops_taken(session_)) {
-    event->ignore();
+    refuse(*event);
     return;
   }
-  event->acceptProposedAction();
+  take_as_copy(*event);
   const Dropped files = dropped(*event->mimeData());
   on_files_dropped(session_, *host_, files.local_paths, files.other_items);
   show_state();
@@ -509,8 +524,12 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   // Keys the controls leave unhandled arrive here. Enter presses the focused button, or else
-  // Ende once it has become the default button.
+  // Ende once it has become the default button; Enter in a text field does nothing.
   if (is_enter(event)) {
+    if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) {
+      event->accept();
+      return;
+    }
     auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
     if (button != nullptr && button->window() == this) {
       if (button->isEnabled()) button->click();

@@ -34,13 +34,15 @@ class QtHost final : public Host {
   void paint_window() override;
   void yield() override;
   bool confirm_big_file() override;
+  bool confirm_end_during_run() override;
   std::chrono::steady_clock::time_point now() override;
   std::tm local_time() override;
   void focus(FocusTarget target) override;
   void end_program(int exit_status) override;
 
-  // Where no window can be seen (the offscreen platform) nobody can answer the big-file
-  // question: it is then answered No at once, with a note on standard error.
+  // Where no window can be seen (the offscreen platform) nobody can answer the questions: the
+  // big-file question is then answered No at once, with a note on standard error, and a request
+  // to close during a run (it can only come from the system) cancels the run and ends.
   void set_unattended(bool unattended) { unattended_ = unattended; }
 
   // Whether the program is to end, and with which status.

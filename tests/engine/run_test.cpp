@@ -237,7 +237,7 @@ TEST_F(RunTest, RandomInputsMatchTheLineByLineRules) {
     const testing::NaiveRun expected = naive_run(bytes, o, limit);
     const RunPacing pacing{std::chrono::milliseconds(20), 1 + rng() % 500, 1 + rng() % 700};
     ASSERT_EQ(run_conversion(s, host, pacing),
-              expected.cut ? RunOutcome::Aborted : RunOutcome::Finished)
+              expected.cut ? RunOutcome::Cut : RunOutcome::Finished)
         << s.w.Meldung;
     ASSERT_EQ(output(), expected.output) << "round " << round;
     ASSERT_EQ(backup(), expected.output);
@@ -399,12 +399,12 @@ TEST_F(RunTest, LineLimitCutsTheOutputAfterItsMthLf) {
       set_options(row.options);
       s.w.Kuerzen = true;
       s.w.GroesseZeilen = std::to_string(row.limit);
-      EXPECT_EQ(run(chunk), row.cut ? RunOutcome::Aborted : RunOutcome::Finished);
+      EXPECT_EQ(run(chunk), row.cut ? RunOutcome::Cut : RunOutcome::Finished);
       EXPECT_EQ(output(), row.expected);
       EXPECT_EQ(backup(), row.expected);
       EXPECT_EQ(s.w.Meldung,
-                row.cut ? count_text(row.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!"
-                        : "Fertig! " + count_text(row.ergaenzt) + " <CR> ergänzt.");
+                "Fertig! " + count_text(row.ergaenzt) + " <CR> ergänzt" +
+                    (row.cut ? "; nach " + std::to_string(row.limit) + " Zeilen gekürzt." : "."));
       EXPECT_EQ(s.w.LaengeOutput, length_text(row.expected.size(), s.locale));
       if (row.cut) {
         EXPECT_EQ(s.w.ProgressBar1, 100.0F);
@@ -425,7 +425,7 @@ TEST_F(RunTest, LineLimitChangedDuringTheRun) {
     s.w.Kuerzen = true;
     s.w.GroesseZeilen = "3";
     host.on_yield = [&] { s.w.GroesseZeilen = row.typed; };
-    EXPECT_EQ(run(), RunOutcome::Aborted);
+    EXPECT_EQ(run(), RunOutcome::Cut);
     EXPECT_EQ(output(), repeat("z\r\n", static_cast<int>(row.lines_out)));
   }
 }
@@ -750,7 +750,7 @@ TEST_F(RunTest, EarlierFilesAreReplacedOnlyWhenTheRunKeepsItsFiles) {
     std::string kept;  // what the final names hold afterwards; empty: the earlier files
   } table[] = {
       {"finished", End::Finished, RunOutcome::Finished, "a\r\nb\r\nc\r\n"},
-      {"cut at the line limit", End::Cut, RunOutcome::Aborted, "a\r\nb\r\n"},
+      {"cut at the line limit", End::Cut, RunOutcome::Cut, "a\r\nb\r\n"},
       {"cancelled with Kuerzen", End::CancelKuerzen, RunOutcome::Aborted, "a\r\n"},
       {"program ended", End::ProgramEnded, RunOutcome::Ended, "a\r\n"},
       {"cancelled without Kuerzen", End::Cancel, RunOutcome::Aborted, ""},

@@ -20,6 +20,10 @@ class FakeHost : public Host {
     ++big_file_questions;
     return big_file_answer;
   }
+  bool confirm_end_during_run() override {
+    ++end_questions;
+    return end_answer;
+  }
   std::chrono::steady_clock::time_point now() override { return clock; }
   std::tm local_time() override { return wall_time; }
   void focus(FocusTarget target) override { focus_requests.push_back(target); }
@@ -37,11 +41,13 @@ class FakeHost : public Host {
   std::chrono::steady_clock::time_point clock{};
   std::tm wall_time = make_time(2026, 12, 13, 9, 5, 7);
   bool big_file_answer = true;
+  bool end_answer = false;
 
   int status_paints = 0;
   int window_paints = 0;
   int yields = 0;
   int big_file_questions = 0;
+  int end_questions = 0;
   std::vector<FocusTarget> focus_requests;
   bool ended = false;
   int end_status = -1;

@@ -28,6 +28,7 @@
 #include "engine/texts.h"
 #include "files/locale_texts.h"
 #include "platform/system.h"
+#include "startup/commands.h"
 #include "startup/startup.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
@@ -240,6 +241,7 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
   const std::string input = dir.write("lang.txt", text);
   const std::string output = dir.file("lang_Out.txt");
 
+  // Closing asks first; Yes cancels as Ende does and then ends the program.
   enum class Action { Ende, EndeWithKuerzen, Close };
   for (const Action action : {Action::Ende, Action::EndeWithKuerzen, Action::Close}) {
     SCOPED_TRACE(static_cast<int>(action));
@@ -255,10 +257,12 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
 
     int progress_seen = -1;
     QString length_seen;
+    bool asked = false;
     during_run([&] {
       progress_seen = control<QProgressBar>("ProgressBar1")->value();
       length_seen = control<QLabel>("LängeOutput")->text();
       if (action == Action::Close) {
+        answer_next_question(&window, QMessageBox::Yes, &asked);
         window.close();
       } else {
         click("Ende");
@@ -271,8 +275,9 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
     EXPECT_LT(progress_seen, kProgressSteps);
     EXPECT_FALSE(length_seen.isEmpty());
 
+    EXPECT_EQ(asked, action == Action::Close);
     const std::string backup = backup_in(dir.path());
-    if (action == Action::Ende) {
+    if (action != Action::EndeWithKuerzen) {
       EXPECT_FALSE(fs::exists(output));
       EXPECT_TRUE(backup.empty());
     } else {
@@ -291,7 +296,6 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
     if (action == Action::Close) {
       EXPECT_TRUE(s.ending);
       EXPECT_TRUE(host.ended());
-      EXPECT_FALSE(window.isVisible());
     } else {
       EXPECT_FALSE(s.ending);
       EXPECT_FALSE(s.abbruch);
@@ -301,6 +305,65 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
                 count_text(session.conv.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!");
     }
   }
+}
+
+// Lines ended by CR LF, 7 bytes each.
+std::string crlf_lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "zeile\r\n";
+  return text;
+}
+
+TEST_F(CommandsTest, ClosingDuringARunAsksAndNoGoesOn) {
+  const std::string input = dir.write("zeilen.txt", crlf_lines(300));
+  choose_input(input);
+  bool asked = false;
+  std::string question;
+  std::string preset;
+  during_run([&] {
+    // The question is answered by the timer above, from inside its own event loop.
+    QTimer::singleShot(1, &window, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      asked = true;
+      question = box->text().toStdString();
+      preset = box->defaultButton() == box->button(QMessageBox::No) ? "Nein" : "Ja";
+      box->button(QMessageBox::No)->click();
+    });
+    window.close();
+  });
+  RunPacing every_chunk;
+  every_chunk.interval = 0ns;
+  every_chunk.bytes_between_checks = 0;
+  every_chunk.chunk_size = 100;
+  EXPECT_EQ(run_conversion(session, host, every_chunk), RunOutcome::Finished);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(question, "Die Konvertierung läuft noch. Abbrechen und beenden?");
+  EXPECT_EQ(preset, "Nein");
+  EXPECT_FALSE(session.ending);
+  EXPECT_EQ(read_file(dir.file("zeilen_Out.txt")), crlf_lines(300));
+  EXPECT_EQ(meldung(), "Fertig!  0 <CR> ergänzt.");
+}
+
+TEST_F(CommandsTest, ADoubleClickOnAbbrechenCancelsOnly) {
+  const std::string input = dir.write("zeilen.txt", crlf_lines(300));
+  choose_input(input);
+  during_run([&] { click("Ende"); });
+  RunPacing every_chunk;
+  every_chunk.interval = 0ns;
+  every_chunk.bytes_between_checks = 0;
+  every_chunk.chunk_size = 100;
+  EXPECT_EQ(run_conversion(session, host, every_chunk), RunOutcome::Aborted);
+  // The second click of the double click lands on Ende once the run has stopped.
+  click("Ende");
+  EXPECT_EQ(meldung(), " 0 <CR> ergänzt; Ausführung wurde abgebrochen!");
+  EXPECT_FALSE(session.ending);
+  EXPECT_FALSE(host.ended());
+
+  // A moment later Ende ends the program again.
+  clock += kCancelGuard;
+  click("Ende");
+  EXPECT_TRUE(session.ending);
 }
 
 TEST_F(CommandsTest, AnOptionChangedInsideALineAppliesFromTheNextLineOn) {
@@ -445,17 +508,31 @@ TEST_F(CommandsTest, DuringARunTheConvertedPreviewStays) {
   EXPECT_EQ(session.w.Outputtext, shown);
 }
 
-// Drags the URLs over the window and drops them there, as a file manager does. Returns whether
-// the window took the drag.
+// Drags the URLs over the window and drops them there, as a file manager does that offers to
+// copy or move them (and moves when nothing else is asked). Returns whether the window took the
+// drag. A drag the window takes is a copy at every step; one it refuses has the ignore action.
 bool drag_and_drop(QWidget& window, const QList<QUrl>& urls) {
   QMimeData data;
   data.setUrls(urls);
   const QPoint at = window.rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setDropAction(Qt::MoveAction);
   QApplication::sendEvent(&window, &enter);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  move.setDropAction(Qt::MoveAction);
+  QApplication::sendEvent(&window, &move);
+  QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  drop.setDropAction(Qt::MoveAction);
   QApplication::sendEvent(&window, &drop);
-  return enter.isAccepted() && drop.isAccepted();
+  // After a refused enter the later events never reach the window.
+  EXPECT_EQ(enter.dropAction(), enter.isAccepted() ? Qt::CopyAction : Qt::IgnoreAction);
+  for (const QDropEvent* e : {static_cast<QDropEvent*>(&move), &drop}) {
+    if (e->isAccepted()) {
+      EXPECT_EQ(e->dropAction(), Qt::CopyAction);
+    }
+  }
+  return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
 }
 
 QUrl local(const std::string& path) {
