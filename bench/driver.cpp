@@ -141,7 +141,8 @@ int run(const Arguments& a) {
   std::cout << session.w.Meldung << "\n";
   char seconds_text[32];
   std::snprintf(seconds_text, sizeof seconds_text, "%.3f", seconds.count());
-  const char* encoding = report.encoding == Encoding::Utf16Le   ? "utf16le"
+  const char* encoding = report.encoding == Encoding::Utf8      ? "utf8"
+                         : report.encoding == Encoding::Utf16Le ? "utf16le"
                          : report.encoding == Encoding::Utf16Be ? "utf16be"
                                                                 : "bytes";
   std::cout << "ergaenzt=" << session.conv.ergaenzt << " lines=" << report.lines

@@ -139,24 +139,24 @@ class Runner {
   static constexpr Unit kCrUnit = Text::unit(13);
   static constexpr Unit kLfUnit = Text::unit(10);
 
-  // head: the first bytes of the input, already read, that belong to the text.
+  // bom: the byte order mark the input starts with, written first; head: the first bytes of the
+  // input after it, already read.
   Runner(Session& session, Host& host, const RunPacing& pacing, std::uint64_t length,
-         std::string_view head)
+         std::string_view bom, std::string_view head)
       : s_(session),
         host_(host),
         pacing_(pacing),
+        bom_(bom),
         length_(length),
         chunk_(std::max<std::size_t>(pacing.chunk_size, 1)),
         // Room for a chunk after the bytes kept from before it.
-        in_((std::max(chunk_, head.size()) + 2 + kUnitSize - 1) / kUnitSize),
+        in_((chunk_ + 2 + kUnitSize - 1) / kUnitSize),
+        head_(head),
         out_storage_(std::max<std::size_t>(pacing.chunk_size, std::size_t{64} * 1024)),
         sink_(*session.run_files),
         out_(sink_, out_storage_.data(), out_storage_.size()),
         converter_(session.conv) {
     static_assert(kUnitSize == 1 || Text::kSurrogates);
-    // The head goes in front of the first chunk.
-    if (!head.empty()) std::memcpy(in_.data(), head.data(), head.size());
-    kept_ = head.size();
     refresh_options();
     last_tick_ = host_.now();
   }
@@ -185,11 +185,13 @@ class Runner {
   Session& s_;
   Host& host_;
   const RunPacing& pacing_;
+  const std::string_view bom_;
   const std::uint64_t length_;  // L
   const std::size_t chunk_;     // bytes read at a time
 
   std::vector<Unit> in_;
-  std::size_t pos_ = 0;  // units
+  std::string_view head_;  // bytes read before the run began, taken before the file's next ones
+  std::size_t pos_ = 0;    // units
   std::size_t end_ = 0;
   bool eof_ = false;
   bool skip_lf_ = false;          // the last line ended with CR; an LF right after it belongs to it
@@ -239,7 +241,11 @@ bool Runner<Text>::refill() {
   while (have < kUnitSize || have < chunk_) {
     const std::size_t want = chunk_ > have ? chunk_ - have : 1;
     std::size_t got = 0;
-    if (auto err = s_.run_files->input.read(bytes + have, want, got)) {
+    if (!head_.empty()) {
+      got = std::min(want, head_.size());
+      std::memcpy(bytes + have, head_.data(), got);
+      head_.remove_prefix(got);
+    } else if (auto err = s_.run_files->input.read(bytes + have, want, got)) {
       read_error_ = std::move(err);
       eof_ = true;
       return false;
@@ -412,6 +418,16 @@ typename Runner<Text>::Step Runner<Text>::convert_line() {
     // A long line: the window stays responsive inside it as well.
     if (due() && tick(bytes_ + line_length * kUnitSize) == Step::Stop) return Step::Stop;
   }
+  if constexpr (Text::kUtf8) {
+    if (limited_) {
+      LineLimit limit{lfs_left()};
+      const bool complete = converter_.finish(out_, limit);
+      lfs_written_ = max_lines_ - limit.lfs_left;
+      if (!complete) return cut();
+    } else {
+      converter_.finish(out_);
+    }
+  }
   return after_line(line_length, at_end);
 }
 
@@ -436,11 +452,10 @@ typename Runner<Text>::Step Runner<Text>::after_line(std::uint64_t line_length, 
 
 template <class Text>
 RunOutcome Runner<Text>::run() {
-  if constexpr (kUnitSize != 1) {
+  if (!bom_.empty()) {
     // The byte order mark, once at the start of both files.
-    const Unit bom = Text::unit(0xFEFF);
-    out_.put(reinterpret_cast<const char*>(&bom), sizeof bom);
-    bytes_ = kBomSize;
+    out_.put(bom_.data(), bom_.size());
+    bytes_ = bom_.size();
   }
   while (at_line_start()) {
     if (fast_block()) {
@@ -483,8 +498,8 @@ RunOutcome Runner<Text>::finish(bool cut) {
 
 template <class Text>
 RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, std::uint64_t length,
-                     std::string_view head, std::uint64_t& lines) {
-  Runner<Text> runner(session, host, pacing, length, head);
+                     std::string_view bom, std::string_view head, std::uint64_t& lines) {
+  Runner<Text> runner(session, host, pacing, length, bom, head);
   const RunOutcome outcome = runner.run();
   lines = runner.lines();
   return outcome;
@@ -560,14 +575,18 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   }
   w.LaengeInput = length_text(length, session.locale);
   // The first bytes decide the encoding; those of a byte order mark are not part of the text.
-  char head_bytes[kBomSize];
+  char head_bytes[kEncodingSampleSize];
   std::size_t head_size = 0;
-  if (auto err = files->input.read(head_bytes, sizeof head_bytes, head_size)) {
-    return fail(session, host, std::move(files), read_failure(*err), false);
+  for (std::size_t got = 1; got != 0 && head_size < sizeof head_bytes;) {
+    if (auto err = files->input.read(head_bytes + head_size, sizeof head_bytes - head_size, got)) {
+      return fail(session, host, std::move(files), read_failure(*err), false);
+    }
+    head_size += got;
   }
   std::string_view head(head_bytes, head_size);
-  const Encoding encoding = encoding_of(head);
-  if (encoding != Encoding::Bytes) head = {};
+  const Encoding encoding = encoding_of(head, head_size < length);
+  const std::string_view bom = head.substr(0, bom_size(encoding, head));
+  head.remove_prefix(bom.size());
 
   // Asked before any file is deleted, created or opened for writing.
   if (w.Warnbigfile && length > kBigFile &&
@@ -598,7 +617,7 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   session.run_files = std::move(files);
   std::uint64_t lines = 0;
   const RunOutcome outcome = with_units(encoding, [&](auto units) {
-    return run_lines<decltype(units)>(session, host, pacing, length, head, lines);
+    return run_lines<decltype(units)>(session, host, pacing, length, bom, head, lines);
   });
   if (extras.report != nullptr) *extras.report = RunReport{lines, length, backup, encoding};
   return outcome;

@@ -150,6 +150,31 @@ TEST_F(RunTest, OutputAndBackupHoldTheConvertedLinesAtEveryChunkSize) {
       {"UTF-16 BE odd length after a last LF", be(u"a\n") + "X", kLfOnly},
       {"UTF-16 byte order mark only", le(u""), kLfOnly},
       {"UTF-16 byte order mark and one byte", be(u"") + "\n", kLfOnly},
+      // UTF-8: records count characters; a sequence is never split.
+      {"UTF-8 records",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC\r\nStra\xC3\x9F"
+       "e",
+       {false, 3, false, false}},
+      {"UTF-8 with byte order mark",
+       "\xEF\xBB\xBF"
+       "\xC3\xA4"
+       "bcdef\n\xC3\xB6",
+       {true, 2, false, false}},
+      {"UTF-8 byte order mark before Windows-1252",
+       "\xEF\xBB\xBF\xE4\xFC"
+       "abc",
+       {false, 2, false, false}},
+      {"UTF-8 with a broken sequence",
+       "\xC3\xA4\xE2\x82\rx\xF0\x9F\x98\x80y\xE2",
+       {true, 1, true, true}},
+      {"UTF-8 sequence across the sample's end",
+       std::string(599, 'a') + "\xE2\x82\xAC" + std::string(700, 'b'),
+       {false, 128, false, false}},
+      {"Windows-1252 stays bytes",
+       "Gr\xFC\xDF"
+       "e\r\n",
+       {false, 2, false, false}},
   };
   for (const RunCase& c : table) {
     for (std::size_t chunk :
@@ -194,6 +219,10 @@ TEST_F(RunTest, NoEmptyLineIsAddedAfterTheLastLine) {
                    14)},
       {"UTF-16 BE last line without end", be(u"a\nb"), kLfOnly,
        std::string("\xfe\xff\0a\0\r\0\n\0b\0\r\0\n", 14)},
+      {"UTF-8 records of characters after the byte order mark",
+       "\xEF\xBB\xBF\xC3\xA4\xC3\xB6\xE2\x82\xAC",
+       {false, 2, false, false},
+       "\xEF\xBB\xBF\xC3\xA4\xC3\xB6\r\n\xE2\x82\xAC\r\n"},
       {"UTF-16 LE odd byte after the last line end", le(u"a") + "Z", kLfOnly,
        std::string("\xff\xfe"
                    "a\0\r\0\n\0Z",
@@ -215,12 +244,18 @@ TEST_F(RunTest, RandomInputsMatchTheLineByLineRules) {
   const char alphabet[] = {'x', 'y', kCR, kLF, kLF, kVT, kGS};
   const char16_t wide[] = {u'x',   u'\r',  u'\n',  u'\n',  u'\v', u'\x1d',
                            0xD83D, 0xDE00, 0xDC00, 0x0A0D, 0x0D0A};
-  for (int round = 0; round < 90; ++round) {
-    const int kind = round % 3;  // bytes, UTF-16 LE, UTF-16 BE
+  const char* const utf8[] = {"x",    "\r",          "\n",           "\v",
+                              "\x1D", "\xC3\xA4",    "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                              "\xE2", "\xEF\xBB\xBF"};
+  for (int round = 0; round < 120; ++round) {
+    const int kind = round % 4;  // bytes, UTF-16 LE, UTF-16 BE, UTF-8
     std::string bytes;
     if (kind == 0) {
       bytes.assign(rng() % 3000, 'x');
       for (char& ch : bytes) ch = alphabet[rng() % sizeof alphabet];
+    } else if (kind == 3) {
+      bytes = rng() % 2 == 0 ? "\xEF\xBB\xBF" : "\xC3\xA4";
+      for (std::size_t n = rng() % 1500; n > 0; --n) bytes += utf8[rng() % (std::size(utf8) - 1)];
     } else {
       std::u16string units(rng() % 1500, u'x');
       for (char16_t& u : units) u = wide[rng() % std::size(wide)];

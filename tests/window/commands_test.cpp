@@ -466,14 +466,22 @@ TEST_F(CommandsTest, TheConvertedPreviewFollowsTheOptions) {
       {"Reclen set by a tool", [&] { reclen->setText(QStringLiteral("3")); },
        "ab\r\n\r\ncd\r\n\x1d\r\n"
        "ef\n"},
-      {"Kuerzen and GroesseZeilen",
-       [&] {
-         click_box("Kuerzen");
-         QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "1");
-       },
+      // With a line limit the view ends where a run's output would.
+      {"Kuerzen checked, no maximum yet", [&] { click_box("Kuerzen"); },
        "ab\r\n\r\ncd\r\n\x1d\r\n"
        "ef\n"},
+      {"GroesseZeilen typed", [&] { QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "3"); },
+       "ab\r\n\r\ncd\r\n"},
       {"FixeLaenge off", [&] { click_box("FixeLaenge"); },
+       "ab\r\ncd\r\n\x1d"
+       "ef\n"},
+      {"GroesseZeilen 1",
+       [&] {
+         control<QLineEdit>("GroesseZeilen")->selectAll();
+         QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "1");
+       },
+       "ab\r\n"},
+      {"Kuerzen off", [&] { click_box("Kuerzen"); },
        "ab\r\ncd\r\n\x1d"
        "ef\n"},
   };
