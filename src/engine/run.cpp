@@ -56,8 +56,25 @@ std::string read_failure(const FileError& e) {
          " kann nicht gelesen werden: " + e.reason;
 }
 
-std::string write_failure(const FileError& e) {
-  return "Fehler: Die Datei " + in_quotes(e.path) + " kann nicht geschrieben werden: " + e.reason;
+// The folder part of a path; empty for a bare file name.
+std::string_view folder_of(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string_view::npos) return {};
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// A failure to write the output or the backup file (named by its final name), naming the file's
+// role; a missing folder is said as such.
+std::string write_failure(const Session& session, const FileError& e) {
+  const bool output = e.path == session.w.PfadOutput;
+  const std::string_view folder = folder_of(e.path);
+  if (!folder.empty() &&
+      platform::status(std::string(folder)).kind == platform::FileKind::Missing) {
+    return "Fehler: Der Ordner " + in_quotes(folder) + " für die " +
+           (output ? "Ausgabedatei" : "Sicherungsdatei") + " fehlt.";
+  }
+  return std::string("Fehler: Die ") + (output ? "Ausgabedatei " : "Sicherungsdatei ") +
+         in_quotes(e.path) + " kann nicht geschrieben werden: " + e.reason;
 }
 
 // Ends a run that failed: the run's files are closed and the ones it created removed, the status
@@ -348,7 +365,7 @@ void Runner<Text>::show_progress(std::uint64_t b) {
   }
   double p = length_ == 0 ? 100.0 : static_cast<double>(b) * (100.0 / static_cast<double>(length_));
   w.ProgressBar1 = static_cast<float>(std::min(p, 100.0));
-  w.LaengeOutput = length_text(sink_.written, s_.locale);
+  w.LaengeOutput = length_text(sink_.written);
 }
 
 // Hands the output to the files, shows the progress, lets the window handle its events and
@@ -357,7 +374,7 @@ template <class Text>
 typename Runner<Text>::Step Runner<Text>::tick(std::uint64_t b) {
   out_.flush();
   if (sink_.error) {
-    outcome_ = fail(s_, host_, nullptr, write_failure(*sink_.error), true);
+    outcome_ = fail(s_, host_, nullptr, write_failure(s_, *sink_.error), true);
     return Step::Stop;
   }
   show_progress(b);
@@ -482,11 +499,11 @@ RunOutcome Runner<Text>::run() {
 template <class Text>
 RunOutcome Runner<Text>::finish(bool cut) {
   out_.flush();
-  if (sink_.error) return fail(s_, host_, nullptr, write_failure(*sink_.error), true);
+  if (sink_.error) return fail(s_, host_, nullptr, write_failure(s_, *sink_.error), true);
   if (cut) show_progress(bytes_);
   auto files = std::move(s_.run_files);
   if (auto err = files->keep()) {
-    return fail(s_, host_, std::move(files), write_failure(*err), true);
+    return fail(s_, host_, std::move(files), write_failure(s_, *err), true);
   }
   s_.abbruch = false;
   fertig(s_, host_);
@@ -515,8 +532,11 @@ RunOutcome abort_handling(Session& session, Host& host) {
     files->discard();
   } else if (auto err = files->keep()) {
     // Kept files must be complete up to the point of the cancel.
-    return fail(session, host, std::move(files), write_failure(*err), true);
+    return fail(session, host, std::move(files), write_failure(session, *err), true);
   }
+  // The length of what is now under the output's name: the kept part, an earlier file, or none.
+  const platform::FileStatus output = platform::status(w.PfadOutput);
+  w.LaengeOutput = output.kind == platform::FileKind::Regular ? length_text(output.size) : "";
   w.Meldung = count_text(session.conv.ergaenzt) + " <CR> ergänzt";
   w.Meldung += "; Ausführung wurde abgebrochen!";
   host.paint_status();
@@ -556,10 +576,10 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   }
   if (auto message = refusal(session, backup)) return refuse(session, host, std::move(*message));
   if (auto err = files->output.prepare(w.PfadOutput)) {
-    return fail(session, host, std::move(files), write_failure(*err), false);
+    return fail(session, host, std::move(files), write_failure(session, *err), false);
   }
   if (auto err = files->backup.prepare(backup)) {
-    return fail(session, host, std::move(files), write_failure(*err), false);
+    return fail(session, host, std::move(files), write_failure(session, *err), false);
   }
   // A left-over temporary file is removed before the run writes; it must not be the input.
   if (platform::same_file(files->output.temporary(), w.PfadInput) ||
@@ -573,7 +593,7 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   if (auto err = files->input.size(length)) {
     return fail(session, host, std::move(files), read_failure(*err), false);
   }
-  w.LaengeInput = length_text(length, session.locale);
+  w.LaengeInput = length_text(length);
   // The first bytes decide the encoding; those of a byte order mark are not part of the text.
   char head_bytes[kEncodingSampleSize];
   std::size_t head_size = 0;
@@ -595,17 +615,20 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
     const bool yes = host.confirm_big_file();
     if (!yes || session.ending) {
       files->discard();
-      return session.ending ? RunOutcome::Ended : RunOutcome::Declined;
+      if (session.ending) return RunOutcome::Ended;
+      w.Meldung = std::string(kDeclinedMessage);
+      host.paint_status();
+      return RunOutcome::Declined;
     }
   }
 
   // Both files are written under temporary names and take their final names when the run ends
   // with its files kept.
   if (auto err = files->output.create()) {
-    return fail(session, host, std::move(files), write_failure(*err), false);
+    return fail(session, host, std::move(files), write_failure(session, *err), false);
   }
   if (auto err = files->backup.create()) {
-    return fail(session, host, std::move(files), write_failure(*err), false);
+    return fail(session, host, std::move(files), write_failure(session, *err), false);
   }
 
   session.conv.ergaenzt = 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/text_units.h"
 
@@ -50,6 +51,10 @@ struct RunExtras {
 // The conversion run: converts PfadInput into PfadOutput and the backup file.
 RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing = {},
                           const RunExtras& extras = {});
+
+// The status line after No at the big-file question.
+inline constexpr std::string_view kDeclinedMessage =
+    "Die Konvertierung wurde nicht gestartet; es wurde nichts geschrieben.";
 
 // Running and idle states of the buttons.
 void lauf(Session& session, Host& host);

@@ -6,6 +6,7 @@
 #include "engine/run.h"
 #include "engine/session.h"
 #include "engine/texts.h"
+#include "files/naming.h"
 #include "platform/file.h"
 #include "startup/preview.h"
 
@@ -79,7 +80,10 @@ bool on_input_chosen(Session& session, Host& host, std::string path) {
   if (!preview.ok()) return false;
   session.w.Meldung = "Ausgabedatei wählen oder Konvertierung starten...";
   session.w.Start_enabled = true;
-  session.w.LaengeInput = length_text(preview.length, session.locale);
+  session.w.LaengeInput = length_text(preview.length);
+  // The output's length and the progress belonged to the previous input.
+  session.w.LaengeOutput.clear();
+  session.w.ProgressBar1 = 0.0F;
   return true;
 }
 
@@ -105,7 +109,8 @@ void on_output_chosen(Session& session, std::string path) {
 }
 
 std::string output_dialog_preset(const Session& session) {
-  return session.w.PfadInput + "_Out";
+  if (session.w.PfadInput.empty()) return {};
+  return default_output_name(session.w.PfadInput);
 }
 
 }  // namespace quorvelin

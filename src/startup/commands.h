@@ -51,9 +51,9 @@ inline constexpr std::string_view kEndDuringRunQuestion =
 bool on_close_requested(Session& session, Host& host);
 
 // The Open dialog gave a file name. An empty name changes nothing. Otherwise the name becomes
-// PfadInput and is previewed; when the preview could show it, Start is enabled. An output name
-// that a run derived from the previous input is cleared. Returns whether the input could be
-// previewed.
+// PfadInput and is previewed; when the preview could show it, Start is enabled and the output's
+// length and the progress bar are cleared. An output name that a run derived from the previous
+// input is cleared. Returns whether the input could be previewed.
 bool on_input_chosen(Session& session, Host& host, std::string path);
 
 // The status line when a drop holds anything but one file.
@@ -74,7 +74,8 @@ void on_files_dropped(Session& session, Host& host, const std::vector<std::strin
 // The Save dialog gave a file name; a non-empty one becomes PfadOutput.
 void on_output_chosen(Session& session, std::string path);
 
-// The file name the Save dialog starts with: PfadInput + "_Out".
+// The file name the Save dialog starts with: the default output name beside PfadInput (empty
+// without an input).
 std::string output_dialog_preset(const Session& session);
 
 }  // namespace quorvelin

@@ -189,7 +189,7 @@ PreviewResult vorschau(Session& session, Host& host) {
   const std::string_view sample(buffer.data(), got);
 
   w.Infilename = displayed_file_name(path);
-  w.LaengeInput = length_text(length, session.locale);
+  w.LaengeInput = length_text(length);
 
   const bool cut = got < length;
   PreviewSample& kept = session.preview;

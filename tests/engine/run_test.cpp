@@ -440,7 +440,7 @@ TEST_F(RunTest, LineLimitCutsTheOutputAfterItsMthLf) {
       EXPECT_EQ(s.w.Meldung,
                 "Fertig! " + count_text(row.ergaenzt) + " <CR> ergänzt" +
                     (row.cut ? "; nach " + std::to_string(row.limit) + " Zeilen gekürzt." : "."));
-      EXPECT_EQ(s.w.LaengeOutput, length_text(row.expected.size(), s.locale));
+      EXPECT_EQ(s.w.LaengeOutput, length_text(row.expected.size()));
       if (row.cut) {
         EXPECT_EQ(s.w.ProgressBar1, 100.0F);
       }
@@ -580,7 +580,7 @@ TEST_F(RunTest, NoAtTheBigFileQuestionLeavesEveryFileAndTheWindowAsItWas) {
     s.w.Start_enabled = true;
     EXPECT_EQ(run(), RunOutcome::Declined);
     EXPECT_EQ(host.big_file_questions, 1);
-    EXPECT_EQ(s.w.Meldung, "Eingabedatei: '" + in_path + "'");
+    EXPECT_EQ(s.w.Meldung, kDeclinedMessage);
     EXPECT_EQ(s.w.Ende_caption, "Ende");
     EXPECT_FALSE(s.w.Ende_default);
     EXPECT_TRUE(s.w.Start_enabled);
@@ -713,11 +713,12 @@ TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
          fs::create_directory(t.in_path);
        },
        "Fehler: Die Eingabedatei '"},
+      // A missing folder is named as such, with the role of the file that was to go there.
       {"output folder missing", [](RunTest& t) { t.s.w.PfadOutput = t.dir.file("fehlt/out.txt"); },
-       "Fehler: Die Datei '"},
+       "Fehler: Der Ordner '"},
       {"backup folder missing",
        [](RunTest& t) { t.s.settings.Backpfad = t.dir.file("fehlt/b_%%DAT%%.txt"); },
-       "Fehler: Die Datei '"},
+       "Fehler: Der Ordner '"},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
@@ -726,6 +727,11 @@ TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
     EXPECT_EQ(run(), RunOutcome::Failed);
     EXPECT_EQ(s.w.Meldung.rfind(row.expected_start, 0), 0U) << s.w.Meldung;
     EXPECT_NE(s.w.Meldung.find("' "), std::string::npos) << "names the file";
+    if (std::string(row.name).find("folder missing") != std::string::npos) {
+      const bool output = std::string(row.name).rfind("output", 0) == 0;
+      EXPECT_EQ(s.w.Meldung, "Fehler: Der Ordner '" + dir.file("fehlt") + "' für die " +
+                                 (output ? "Ausgabedatei" : "Sicherungsdatei") + " fehlt.");
+    }
     EXPECT_FALSE(fs::exists(dir.file("out.txt")));
     EXPECT_FALSE(fs::exists(backup_path()));
     expect_idle();
@@ -763,7 +769,7 @@ TEST_F(RunTest, FullDiskLeavesTheEarlierFilesAndNoPartialOnes) {
     std::signal(SIGXFSZ, previous_handler);
 
     EXPECT_EQ(outcome, RunOutcome::Failed);
-    EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Datei '" + s.w.PfadOutput + "'", 0), 0U)
+    EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Ausgabedatei '" + s.w.PfadOutput + "'", 0), 0U)
         << s.w.Meldung;
     EXPECT_EQ(s.w.Meldung.find("Fertig"), std::string::npos);
     EXPECT_EQ(testing::list_dir(dir.path()), before);

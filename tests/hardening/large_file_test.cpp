@@ -104,10 +104,8 @@ TEST_F(LargeFile, ProgressAndLengthsOfATruncatedRun) {
 }
 
 TEST(LargeNumbers, LengthTextsAndCountsBeyond32Bits) {
-  LocaleTexts de;
-  de.thousands_sep = ".";
-  EXPECT_EQ(length_text(k4GiB - 1, de), "Länge: 4.294.967.295 Bytes");
-  EXPECT_EQ(length_text(k4GiB, de), "Länge: 4.294.967.296 Bytes");
+  EXPECT_EQ(length_text(k4GiB - 1), "Länge: 4.294.967.295 Bytes");
+  EXPECT_EQ(length_text(k4GiB), "Länge: 4.294.967.296 Bytes");
   EXPECT_EQ(count_text(k4GiB + 1), " 4294967297");
   // A line limit beyond 32 bits keeps its value.
   EXPECT_EQ(numeric_value("4294967297"), 4294967297.0);

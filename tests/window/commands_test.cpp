@@ -225,7 +225,8 @@ TEST_F(CommandsTest, BigFileQuestionAnsweredYesOrNo) {
       // Nothing was created; the window is as it was before Start.
       EXPECT_FALSE(fs::exists(output));
       EXPECT_TRUE(backup.empty());
-      EXPECT_EQ(meldung(), "Eingabedatei: '" + input + "'");
+      // The status line says that nothing was converted.
+      EXPECT_EQ(meldung(), "Die Konvertierung wurde nicht gestartet; es wurde nichts geschrieben.");
       EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
       EXPECT_TRUE(control<QPushButton>("Inputfile")->isEnabled());
       EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
@@ -364,6 +365,70 @@ TEST_F(CommandsTest, ADoubleClickOnAbbrechenCancelsOnly) {
   clock += kCancelGuard;
   click("Ende");
   EXPECT_TRUE(session.ending);
+}
+
+// After a cancel LaengeOutput shows what is under the output's name; another input clears it
+// and the progress bar. Lengths are grouped the German way whatever the system's locale says.
+TEST_F(CommandsTest, LengthsShowWhatIsThereInGerman) {
+  session.locale.thousands_sep = ",";
+  const std::string input = dir.write("zeilen.txt", crlf_lines(300));
+  const std::string output = dir.file("zeilen_Out.txt");
+  choose_input(input);
+  EXPECT_EQ(control<QLabel>("LängeInput")->text().toStdString(), "Länge: 2.100 Bytes");
+
+  RunPacing every_chunk;
+  every_chunk.interval = 0ns;
+  every_chunk.bytes_between_checks = 0;
+  every_chunk.chunk_size = 100;
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier output" : "no output yet");
+    if (earlier) write_file(output, std::string(1234, 'e'));
+    during_run([&] { click("Ende"); });
+    EXPECT_EQ(run_conversion(session, host, every_chunk), RunOutcome::Aborted);
+    window.show_state();
+    EXPECT_EQ(control<QLabel>("LängeOutput")->text().toStdString(),
+              earlier ? "Länge: 1.234 Bytes" : "");
+    EXPECT_GT(control<QProgressBar>("ProgressBar1")->value(), 0);
+  }
+
+  // A finished run shows its length; another input clears it and the progress.
+  clock += kCancelGuard;
+  click("Start");
+  EXPECT_EQ(control<QLabel>("LängeOutput")->text().toStdString(), "Länge: 2.100 Bytes");
+  choose_input(dir.write("andere.txt", "a\r\n"));
+  EXPECT_EQ(control<QLabel>("LängeOutput")->text().toStdString(), "");
+  EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), 0);
+}
+
+// A cut at the line limit is the result asked for; a UTF-8 file is named so and split into
+// records of characters.
+TEST_F(CommandsTest, ACutAtTheLineLimitAndRecordsOfUtf8Characters) {
+  const std::string input = dir.write("liste.txt", crlf_lines(10));
+  choose_input(input);
+  click_box("Kuerzen");
+  QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "4");
+  click("Start");
+  EXPECT_EQ(meldung(), "Fertig!  0 <CR> ergänzt; nach 4 Zeilen gekürzt.");
+  EXPECT_EQ(read_file(dir.file("liste_Out.txt")), crlf_lines(4));
+  EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), kProgressSteps);
+  click_box("Kuerzen");
+
+  // Without a line end in the sample FixeLaenge is checked by the preview.
+  const std::string utf8 = dir.write("umlaute.txt",
+                                     "Gr\xC3\xBC\xC3\x9F"
+                                     "e\xE2\x82\xAC"
+                                     "xy");
+  choose_input(utf8);
+  EXPECT_EQ(control<QLabel>("Infilename")->text().toStdString(), "umlaute.txt (UTF-8)");
+  ASSERT_TRUE(control<QCheckBox>("FixeLaenge")->isChecked());
+  control<QLineEdit>("Reclen")->selectAll();
+  QTest::keyClicks(control<QLineEdit>("Reclen"), "3");
+  EXPECT_EQ(control<QPlainTextEdit>("Outputtext")->toPlainText().toStdString(), "Grü\nße€\nxy");
+  clock += kCancelGuard;
+  click("Start");
+  EXPECT_EQ(read_file(dir.file("umlaute_Out.txt")),
+            "Gr\xC3\xBC\r\n\xC3\x9F"
+            "e\xE2\x82\xAC\r\nxy\r\n");
 }
 
 TEST_F(CommandsTest, AnOptionChangedInsideALineAppliesFromTheNextLineOn) {

@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, FileDialogsChooseInputAndOutput) {
   dialogs.answers = {dir.file("ziel.txt"), ""};
   QTest::mouseClick(control<QPushButton>("Outputfile"), Qt::LeftButton);
   ASSERT_EQ(dialogs.presets.size(), 1U);
-  EXPECT_EQ(dialogs.presets[0], input + "_Out");
+  EXPECT_EQ(dialogs.presets[0], dir.file("daten_Out.txt"));
   EXPECT_EQ(control<QLabel>("PfadOutput")->text().toStdString(), dir.file("ziel.txt"));
   QTest::mouseClick(control<QPushButton>("Outputfile"), Qt::LeftButton);  // cancelled
   EXPECT_EQ(session.w.PfadOutput, dir.file("ziel.txt"));

@@ -532,7 +532,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"{dir}/gross.txt"},
             true,
             1,
-            "Eingabedatei: '{dir}/gross.txt'\n",
+            "Die Konvertierung wurde nicht gestartet; es wurde nichts geschrieben.\n",
             std::string(kUnansweredBigFileMessage) + "\n",
             {}},
         ProgramCase{
@@ -541,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"{dir}/gross.txt"},
             false,
             1,
-            "Eingabedatei: '{dir}/gross.txt'\n",
+            "Die Konvertierung wurde nicht gestartet; es wurde nichts geschrieben.\n",
             std::string(kUnansweredBigFileMessage) + "\n",
             {}},
         ProgramCase{
