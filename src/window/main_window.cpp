@@ -16,7 +16,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTextOption>
 #include <QTimer>
 #include <QUrl>
@@ -40,13 +42,23 @@ QString qt_text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The window's size as designed, and the smallest it may become.
+constexpr int kDesignWidth = kClientWidthTwips / kTwipsPerPixel;
+constexpr int kDesignHeight = kClientHeightTwips / kTwipsPerPixel;
+constexpr int kMinimumWidth = kDesignWidth * 5 / 6;
+constexpr int kMinimumHeight = kDesignHeight * 3 / 4;
+// Controls below this line (the progress bar, the status line, the options) move with the
+// window's lower edge; the previews and Start end here at the design size.
+constexpr int kPreviewBottom = (1680 + 3135) / kTwipsPerPixel;
+
 QRect pixels(const ControlSpec& c) {
   return {c.left / kTwipsPerPixel, c.top / kTwipsPerPixel, c.width / kTwipsPerPixel,
           c.height / kTwipsPerPixel};
 }
 
 // A label that wraps long texts onto further lines, breaking inside a word (a path without
-// blanks) when a word does not fit on a line.
+// blanks) when a word does not fit on a line. A text too long for the label shows its end (for a
+// path: the file name) after an ellipsis, and its tooltip holds all of it.
 class WrapLabel : public QLabel {
  public:
   using QLabel::QLabel;
@@ -58,7 +70,36 @@ class WrapLabel : public QLabel {
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     QTextOption option(alignment());
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    painter.drawText(QRectF(contentsRect()), text(), option);
+    const QRectF area(contentsRect());
+    const QString shown = fitting_end(painter, area, option);
+    setToolTip(shown == text() ? QString() : text());
+    painter.drawText(area, shown, option);
+  }
+
+ private:
+  bool fits(QPainter& painter, const QRectF& area, const QTextOption& option,
+            const QString& t) const {
+    const QRectF needed =
+        painter.boundingRect(QRectF(area.left(), area.top(), area.width(), 1e6), t, option);
+    return needed.height() <= area.height() + 0.5;
+  }
+
+  // The whole text when it fits, else the longest end of it that fits behind an ellipsis.
+  QString fitting_end(QPainter& painter, const QRectF& area, const QTextOption& option) const {
+    const QString full = text();
+    if (full.isEmpty() || fits(painter, area, option, full)) return full;
+    const QString ellipsis(QChar(0x2026));
+    qsizetype lo = 0;  // characters of the end that fit
+    qsizetype hi = full.size();
+    while (lo < hi) {
+      const qsizetype mid = (lo + hi + 1) / 2;
+      if (fits(painter, area, option, ellipsis + full.right(mid))) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    return ellipsis + full.right(lo);
   }
 };
 
@@ -188,8 +229,15 @@ bool captions_fit(const QWidget& window) {
 // layout was made for, the window uses the largest smaller size at which every caption fits.
 void fit_font(QWidget& window) {
   constexpr double kSmallest = 6.5;
+  constexpr int kSmallestPixels = 9;
   QFont font = window.font();
-  if (font.pointSizeF() <= 0) return;  // sized in pixels: left as it is
+  if (font.pointSizeF() <= 0) {  // sized in pixels
+    while (!captions_fit(window) && font.pixelSize() - 1 >= kSmallestPixels) {
+      font.setPixelSize(font.pixelSize() - 1);
+      window.setFont(font);
+    }
+    return;
+  }
   while (!captions_fit(window) && font.pointSizeF() - 0.5 >= kSmallest) {
     font.setPointSizeF(font.pointSizeF() - 0.5);
     window.setFont(font);
@@ -275,7 +323,8 @@ MainWindow::~MainWindow() = default;
 void MainWindow::build() {
   setObjectName(QStringLiteral("Quorvelin"));
   setWindowTitle(qt_text(kWindowCaption));
-  setFixedSize(kClientWidthTwips / kTwipsPerPixel, kClientHeightTwips / kTwipsPerPixel);
+  resize(kDesignWidth, kDesignHeight);
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
 
   // Controls that never take the focus (labels, the progress bar) stay out of the chain.
   std::vector<std::pair<int, QWidget*>> by_tab;
@@ -321,6 +370,64 @@ void MainWindow::build() {
     widget->setAccessibleDescription(qt_text(a.description));
   }
   fit_font(*this);
+  design_font_ = font();
+}
+
+void MainWindow::lay_out() {
+  const double sx = static_cast<double>(width()) / kDesignWidth;
+  const int dy = height() - kDesignHeight;
+  const auto x = [sx](int px) { return static_cast<int>(std::lround(px * sx)); };
+  for (const ControlSpec& c : kControls) {
+    auto* widget = findChild<QWidget*>(qt_text(c.name), Qt::FindDirectChildrenOnly);
+    if (widget == nullptr) continue;
+    const QRect r = pixels(c);
+    int top = r.top();
+    int height = r.height();
+    if (r.top() < kPreviewBottom && r.top() + r.height() >= kPreviewBottom) {
+      height += dy;  // the previews and Start beside them
+    } else if (r.top() >= kPreviewBottom) {
+      top += dy;
+    }
+    widget->setGeometry(x(r.left()), top, x(r.left() + r.width()) - x(r.left()), height);
+  }
+  // Narrower than designed: the captions may need a smaller font.
+  if (sx < 1.0 || font() != design_font_) {
+    setFont(design_font_);
+    if (sx < 1.0) fit_font(*this);
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  lay_out();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (fitted_) return;
+  fitted_ = true;
+  // The frame is known only once the window manager has decorated the window.
+  QMetaObject::invokeMethod(
+      this, [this] { fit_to_screen(); }, Qt::QueuedConnection);
+  fit_to_screen();
+}
+
+void MainWindow::fit_to_screen() {
+  const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (s == nullptr) return;
+  const QRect free = s->availableGeometry();
+  QSize frame_extra = frameGeometry().size() - size();
+  // Before the window manager has framed it, room for a title bar and borders is assumed.
+  if (frame_extra.width() <= 0 && frame_extra.height() <= 0) frame_extra = QSize(8, 40);
+  const QSize room = free.size() - frame_extra;
+  const QSize wanted(std::min(width(), room.width()), std::min(height(), room.height()));
+  if (wanted != size()) resize(wanted.expandedTo(minimumSize()));
+  QRect frame(frameGeometry().topLeft(), size() + frame_extra);
+  frame.moveLeft(std::clamp(frame.left(), free.left(),
+                            std::max(free.left(), free.right() - frame.width() + 1)));
+  frame.moveTop(std::clamp(frame.top(), free.top(),
+                           std::max(free.top(), free.bottom() - frame.height() + 1)));
+  if (frame.topLeft() != frameGeometry().topLeft()) move(frame.topLeft());
 }
 
 void MainWindow::connect_controls() {
