@@ -377,6 +377,26 @@ bool BasicPieceConverter<Text>::feed(View units, OutBuffer& out, LineLimit& limi
   return feed_events<true>(units, out, &limit);
 }
 
+template <class Text>
+void BasicPieceConverter<Text>::finish(OutBuffer& out) {
+  if constexpr (Text::kUtf8) {
+    if (held_size_ != 0) feed_utf8<false>({}, out, nullptr, true);
+  } else {
+    (void)out;
+  }
+}
+
+template <class Text>
+bool BasicPieceConverter<Text>::finish(OutBuffer& out, LineLimit& limit) {
+  if constexpr (Text::kUtf8) {
+    if (held_size_ != 0) return feed_utf8<true>({}, out, &limit, true);
+  } else {
+    (void)out;
+    (void)limit;
+  }
+  return true;
+}
+
 template class BasicPieceConverter<ByteUnits>;
 template class BasicPieceConverter<Utf8Units>;
 template class BasicPieceConverter<Utf16LeUnits>;

@@ -118,22 +118,8 @@ class BasicPieceConverter {
   // Ends the current piece. In UTF-8 with a record length, the bytes of a sequence that the last
   // part left open are written now, each a character of its own, since the piece's end broke
   // the sequence off. Nothing to do for the other encodings.
-  void finish(OutBuffer& out) {
-    if constexpr (Text::kUtf8) {
-      if (held_size_ != 0) feed_utf8<false>({}, out, nullptr, true);
-    } else {
-      (void)out;
-    }
-  }
-  bool finish(OutBuffer& out, LineLimit& limit) {
-    if constexpr (Text::kUtf8) {
-      if (held_size_ != 0) return feed_utf8<true>({}, out, &limit, true);
-    } else {
-      (void)out;
-      (void)limit;
-    }
-    return true;
-  }
+  void finish(OutBuffer& out);
+  bool finish(OutBuffer& out, LineLimit& limit);
   // Characters of the current piece consumed so far (code units while the record length is off).
   [[nodiscard]] std::uint64_t position() const { return position_; }
   // True when the converted text of the current piece ends with an LF, given that the piece is not
