@@ -228,8 +228,8 @@ bool captions_fit(const QWidget& window) {
 // The controls have fixed sizes; where the platform's default font is wider than the one the
 // layout was made for, the window uses the largest smaller size at which every caption fits.
 void fit_font(QWidget& window) {
-  constexpr double kSmallest = 6.5;
-  constexpr int kSmallestPixels = 9;
+  constexpr double kSmallest = 5.5;
+  constexpr int kSmallestPixels = 8;
   QFont font = window.font();
   if (font.pointSizeF() <= 0) {  // sized in pixels
     while (!captions_fit(window) && font.pixelSize() - 1 >= kSmallestPixels) {
@@ -406,10 +406,9 @@ void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (fitted_) return;
   fitted_ = true;
-  // The frame is known only once the window manager has decorated the window.
-  QMetaObject::invokeMethod(
-      this, [this] { fit_to_screen(); }, Qt::QueuedConnection);
   fit_to_screen();
+  // The frame is known only once the window manager has decorated the window.
+  for (const int ms : {0, 300, 1000}) QTimer::singleShot(ms, this, [this] { fit_to_screen(); });
 }
 
 void MainWindow::fit_to_screen() {
@@ -422,12 +421,15 @@ void MainWindow::fit_to_screen() {
   const QSize room = free.size() - frame_extra;
   const QSize wanted(std::min(width(), room.width()), std::min(height(), room.height()));
   if (wanted != size()) resize(wanted.expandedTo(minimumSize()));
-  QRect frame(frameGeometry().topLeft(), size() + frame_extra);
-  frame.moveLeft(std::clamp(frame.left(), free.left(),
-                            std::max(free.left(), free.right() - frame.width() + 1)));
-  frame.moveTop(std::clamp(frame.top(), free.top(),
-                           std::max(free.top(), free.bottom() - frame.height() + 1)));
-  if (frame.topLeft() != frameGeometry().topLeft()) move(frame.topLeft());
+  // Moves by what lies outside the free area, so the frame, title bar included, is inside it.
+  const QRect frame(frameGeometry().topLeft(), size() + frame_extra);
+  int dx = 0;
+  int dy = 0;
+  if (frame.right() > free.right()) dx = free.right() - frame.right();
+  if (frame.left() + dx < free.left()) dx = free.left() - frame.left();
+  if (frame.bottom() > free.bottom()) dy = free.bottom() - frame.bottom();
+  if (frame.top() + dy < free.top()) dy = free.top() - frame.top();
+  if (dx != 0 || dy != 0) move(pos() + QPoint(dx, dy));
 }
 
 void MainWindow::connect_controls() {
