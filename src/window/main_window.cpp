@@ -408,7 +408,8 @@ void MainWindow::showEvent(QShowEvent* event) {
   fitted_ = true;
   fit_to_screen();
   // The frame is known only once the window manager has decorated the window.
-  for (const int ms : {0, 300, 1000}) QTimer::singleShot(ms, this, [this] { fit_to_screen(); });
+  for (const int ms : {0, 300, 1000, 2000})
+    QTimer::singleShot(ms, this, [this] { fit_to_screen(); });
 }
 
 void MainWindow::fit_to_screen() {
@@ -416,11 +417,14 @@ void MainWindow::fit_to_screen() {
   if (s == nullptr) return;
   const QRect free = s->availableGeometry();
   QSize frame_extra = frameGeometry().size() - size();
-  // Before the window manager has framed it, room for a title bar and borders is assumed.
-  if (frame_extra.width() <= 0 && frame_extra.height() <= 0) frame_extra = QSize(8, 40);
+  // Before the window manager has framed it, room for a title bar and borders is assumed, and
+  // the window is not moved: where its frame will be is not known yet.
+  const bool framed = frame_extra.width() > 0 || frame_extra.height() > 0;
+  if (!framed) frame_extra = QSize(8, 40);
   const QSize room = free.size() - frame_extra;
   const QSize wanted(std::min(width(), room.width()), std::min(height(), room.height()));
   if (wanted != size()) resize(wanted.expandedTo(minimumSize()));
+  if (!framed) return;
   // Moves by what lies outside the free area, so the frame, title bar included, is inside it.
   const QRect frame(frameGeometry().topLeft(), size() + frame_extra);
   int dx = 0;
