@@ -89,6 +89,19 @@ void BM_FixedRecords(benchmark::State& state) {
   convert_piece(state, text(kSize, 0, 'y'), o);
 }
 
+// Records of characters in UTF-8 text: German text with an umlaut in every tenth character.
+void BM_FixedRecordsUtf8(benchmark::State& state) {
+  std::string input = text(kSize, 0, 'y');
+  for (std::size_t i = 0; i + 1 < input.size(); i += 10) {
+    input[i] = '\xC3';
+    input[i + 1] = '\xA4';
+  }
+  ConvertOptions o;
+  o.Zeilenvorschuebe = true;
+  o.reclen = static_cast<std::uint64_t>(state.range(0));
+  convert_units<Utf8PieceConverter>(state, input, o);
+}
+
 void BM_FileMaker(benchmark::State& state) {
   ConvertOptions o;
   o.Zeilenvorschuebe = true;
@@ -125,6 +138,7 @@ BENCHMARK(BM_NoRules);
 BENCHMARK(BM_BareLf80);
 BENCHMARK(BM_BareLf80Utf16);
 BENCHMARK(BM_FixedRecords)->Arg(1)->Arg(16)->Arg(128)->Arg(4096);
+BENCHMARK(BM_FixedRecordsUtf8)->Arg(16)->Arg(128);
 BENCHMARK(BM_FileMaker);
 BENCHMARK(BM_ShortLines)->Arg(13)->Arg(78);
 

@@ -37,6 +37,7 @@ class HeadlessHost final : public Host {
   void paint_window() override {}
   void yield() override {}
   bool confirm_big_file() override { return true; }
+  bool confirm_end_during_run() override { return true; }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
   std::tm local_time() override { return platform::local_time_now(); }
   void focus(FocusTarget /*target*/) override {}
@@ -141,8 +142,7 @@ int run(const Arguments& a) {
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
   // Without a window nobody can cancel: an abort is the cut at the line limit.
-  const bool ok =
-      outcome == RunOutcome::Finished || (outcome == RunOutcome::Aborted && a.max_lines);
+  const bool ok = outcome == RunOutcome::Finished || outcome == RunOutcome::Cut;
   if (!ok) {
     std::cerr << "quorvelin-bench: " << session.w.Meldung << "\n";
     return 1;
@@ -150,7 +150,8 @@ int run(const Arguments& a) {
   std::cout << session.w.Meldung << "\n";
   char seconds_text[32];
   std::snprintf(seconds_text, sizeof seconds_text, "%.3f", seconds.count());
-  const char* encoding = report.encoding == Encoding::Utf16Le   ? "utf16le"
+  const char* encoding = report.encoding == Encoding::Utf8      ? "utf8"
+                         : report.encoding == Encoding::Utf16Le ? "utf16le"
                          : report.encoding == Encoding::Utf16Be ? "utf16be"
                                                                 : "bytes";
   std::cout << "ergaenzt=" << session.conv.ergaenzt << " lines=" << report.lines

@@ -2,32 +2,39 @@
 # Takes docs/window.png, the window as it looks after choosing an input file: starts the release
 # program on a virtual X server (Xvfb) with a window manager (openbox) in a copy of examples/,
 # clicks "Eingabedatei wählen...", types the path of the sample into the file dialog, presses
-# Enter and captures the window.
+# Enter and captures the window. Then the same on a small screen (1280x900) at
+# QT_SCALE_FACTOR=2, captured as the whole screen (title bar included) into
+# build/screenshots/scale2.png, to look at: the window must lie on the screen entirely.
 # Needs the Debian packages xvfb, openbox, xdotool and imagemagick (for import); installs them as
 # root.
 set -euo pipefail
 
 if [ "${1:-}" = "--inside" ]; then
-  # Runs under xvfb-run: $2 the program, $3 the working folder, $4 the picture.
-  program="$2" work="$3" picture="$4"
+  # Runs under xvfb-run: $2 the program, $3 the working folder, $4 the picture, $5 the scale
+  # factor (the whole screen is captured when it is not 1).
+  program="$2" work="$3" picture="$4" scale="${5:-1}"
   cd "$work"
   openbox >/dev/null 2>&1 &
   wm=$!
   sleep 1
-  timeout 60 "$program" &
+  QT_SCALE_FACTOR="$scale" timeout 60 "$program" &
   pid=$!
   trap 'kill "$pid" "$wm" 2>/dev/null || true' EXIT
   window="$(xdotool search --sync --name '^Quorvelin - ' | head -n 1)"
-  sleep 1
+  sleep 2
   # Inputfile sits at the top left (8, 8 pixels; 273 x 17).
-  xdotool mousemove --window "$window" 60 16 click 1
+  xdotool mousemove --window "$window" $((60 * scale)) $((16 * scale)) click 1
   sleep 1
   xdotool type --delay 20 "$work/beispiel.txt"
   sleep 0.5
   xdotool key Return
-  xdotool mousemove --window "$window" 700 460
+  xdotool mousemove --window "$window" $((700 * scale)) $((460 * scale))
   sleep 2
-  import -window "$window" "$picture"
+  if [ "$scale" = 1 ]; then
+    import -window "$window" "$picture"
+  else
+    import -window root "$picture"
+  fi
   exit 0
 fi
 
@@ -52,6 +59,10 @@ unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1024x768x24" \
   "$0" --inside "$root/build/release/quorvelin" "$work" "$root/docs/window.png"
 echo "Written: docs/window.png"
+mkdir -p build/screenshots
+xvfb-run -a -s "-screen 0 1280x900x24" \
+  "$0" --inside "$root/build/release/quorvelin" "$work" "$root/build/screenshots/scale2.png" 2
+echo "Written: build/screenshots/scale2.png (QT_SCALE_FACTOR=2 on 1280x900)"
 
 # The contrast of the text in the status line and the two previews (inside their frames): the
 # lightest against the darkest pixel, by relative luminance; at least 4.5:1 is readable.

@@ -1,6 +1,6 @@
 // The streaming converter, fed in random parts through a small output buffer, against the
-// character-by-character rules, on bytes and on UTF-16 in both byte orders, with and without a
-// limit on the LFs of the output; now and then also a whole run on real files.
+// character-by-character rules, on bytes, on UTF-8 and on UTF-16 in both byte orders, with and
+// without a limit on the LFs of the output; now and then also a whole run on real files.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -81,6 +81,7 @@ void check_pieces(const testing::Units& text, const Setup& setup, std::minstd_ra
   for (const std::uint16_t v : text) units += Text::unit(v);
 
   const bool utf16 = sizeof(Unit) != 1;
+  const bool utf8 = Text::kUtf8;
   ConvertState state{setup.first_letztes, 7};
   ConvertState expected_state = state;
   BasicPieceConverter<Text> converter(state);
@@ -107,12 +108,23 @@ void check_pieces(const testing::Units& text, const Setup& setup, std::minstd_ra
       }
       fed += n;
     }
-    if (!setup.limited && !utf16) {
+    if (complete) {
+      if (setup.limited) {
+        complete = converter.finish(out, limit);
+      } else {
+        converter.finish(out);
+      }
+    }
+    if (!setup.limited && !utf16 && !(utf8 && options.reclen != 0)) {
       check(converter.position() == size, "position after the piece", describe(options));
     }
     const testing::Units piece(text.begin() + static_cast<std::ptrdiff_t>(from),
                                text.begin() + static_cast<std::ptrdiff_t>(from + size));
-    testing::naive_convert_units(piece, utf16, options, expected_state, expected);
+    if (utf8) {
+      testing::naive_convert_utf8(piece, options, expected_state, expected);
+    } else {
+      testing::naive_convert_units(piece, utf16, options, expected_state, expected);
+    }
     if (!complete || expected.cut) break;
     bits = static_cast<unsigned>(rng()) & 0x0FU;
   }
@@ -145,12 +157,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   setup.lfs = in.ConsumeIntegralInRange<std::uint64_t>(0, 40);
   std::minstd_rand rng(in.ConsumeIntegral<std::uint32_t>());
   const std::string bytes = in.ConsumeRemainingBytesAsString();
-  const Encoding encoding = static_cast<Encoding>(mode % 3);
+  const Encoding encoding = static_cast<Encoding>(mode % 4);
 
   testing::Units text;
-  if (encoding == Encoding::Bytes) {
+  if (encoding == Encoding::Bytes || encoding == Encoding::Utf8) {
     for (const char c : bytes) text.push_back(static_cast<unsigned char>(c));
-    check_pieces<ByteUnits>(text, setup, rng);
+    if (encoding == Encoding::Utf8) {
+      check_pieces<Utf8Units>(text, setup, rng);
+    } else {
+      check_pieces<ByteUnits>(text, setup, rng);
+    }
   } else {
     // Pairs of bytes as units; a few byte values stand for surrogates so that pairs are common.
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -173,7 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RunPacing pacing{std::chrono::nanoseconds(0), rng() % 4096,
                            1 + static_cast<std::size_t>(rng() % 4096)};
     std::string file = bytes;
-    if (encoding != Encoding::Bytes) {
+    if (encoding == Encoding::Utf8) {
+      file = "\xEF\xBB\xBF" + bytes;
+    } else if (encoding != Encoding::Bytes) {
       file = testing::utf16_file(u"", encoding) + bytes;
     }
     check_run(file, options_from_bits(setup.flags & 0x0FU, setup.reclen), pacing,

@@ -115,9 +115,10 @@ std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
   const std::string counted = count_text(expected.state.ergaenzt) + " <CR> ergänzt";
 
   if (expected.cut) {
-    check(outcome == RunOutcome::Aborted, "the run is cut at the line limit", s.w.Meldung);
-    check(s.w.Meldung == counted + "; Ausführung wurde abgebrochen!", "message of the cut",
-          s.w.Meldung);
+    check(outcome == RunOutcome::Cut, "the run is cut at the line limit", s.w.Meldung);
+    check(s.w.Meldung ==
+              "Fertig! " + counted + "; nach " + std::to_string(max_lines) + " Zeilen gekürzt.",
+          "message of the cut", s.w.Meldung);
   } else {
     check(outcome == RunOutcome::Finished, "the run finishes", s.w.Meldung);
     check(s.w.Meldung == "Fertig! " + counted + ".", "final message", s.w.Meldung);
@@ -137,11 +138,10 @@ std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
   check(report.encoding == expected.encoding, "encoding");
   check(s.w.Ende_caption == "Ende" && s.w.Start_enabled && !s.run_files && !s.abbruch,
         "idle after the run");
-  check(s.w.LaengeInput == length_text(input.size(), s.locale), "LaengeInput", s.w.LaengeInput);
+  check(s.w.LaengeInput == length_text(input.size()), "LaengeInput", s.w.LaengeInput);
   if (!input.empty()) {
     check(s.w.ProgressBar1 == 100.0F, "progress at the end", std::to_string(s.w.ProgressBar1));
-    check(s.w.LaengeOutput == length_text(output.size(), s.locale), "LaengeOutput",
-          s.w.LaengeOutput);
+    check(s.w.LaengeOutput == length_text(output.size()), "LaengeOutput", s.w.LaengeOutput);
   } else {
     check(s.w.ProgressBar1 == 0.0F && s.w.LaengeOutput.empty(), "empty input shows no progress");
   }

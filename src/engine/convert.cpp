@@ -221,10 +221,146 @@ bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimi
   return complete;
 }
 
+// Writes character by character: a valid sequence, or a single byte that begins none, is one
+// character. A sequence still open at the end of a part is held back until the next part (or the
+// end of the piece) shows whether it is complete.
+template <class Text>
+template <bool kLimited>
+bool BasicPieceConverter<Text>::feed_utf8(View units, OutBuffer& out, LineLimit* limit,
+                                          bool end_of_piece) {
+  const ConvertOptions& o = options_;
+  const std::uint64_t reclen = o.reclen;
+  int letztes = state_.letztes;
+  std::uint64_t pos = position_;  // characters of the piece written so far
+  std::uint64_t boundary = pos == 0 ? reclen : (pos + reclen - 1) / reclen * reclen;
+  std::uint64_t inserted = 0;
+  bool complete = true;
+
+  const auto blocked = [limit, &complete] {
+    if constexpr (kLimited) {
+      if (limit->lfs_left == 0) complete = false;
+      return !complete;
+    } else {
+      (void)limit;
+      return false;
+    }
+  };
+  const auto wrote_lf = [limit] {
+    if constexpr (kLimited) {
+      --limit->lfs_left;
+    } else {
+      (void)limit;
+    }
+  };
+  const auto record_break = [&] {
+    if (pos != boundary) return true;
+    if (blocked()) return false;
+    out.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
+    ++inserted;
+    wrote_lf();
+    boundary += reclen;
+    return true;
+  };
+  // A character of one byte, to which the rules apply.
+  const auto put_byte = [&](unsigned char b) {
+    const auto c = static_cast<char>(b);
+    if (c == kLF && o.Zeilenvorschuebe && letztes != kCR) {
+      if (blocked()) return false;
+      out.put(kCR);
+      ++inserted;
+    }
+    if (!record_break()) return false;
+    bool keep = true;
+    if (c == kVT && o.FileMakerCR) {
+      if (blocked()) return false;
+      out.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
+      ++inserted;
+      wrote_lf();
+      keep = false;
+    }
+    if (c == kGS && o.FileMakerWdh) {
+      if (blocked()) return false;
+      out.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
+      ++inserted;
+      wrote_lf();
+    }
+    if (keep) {
+      if (blocked()) return false;
+      out.put(c);
+      if (c == kLF) wrote_lf();
+    }
+    letztes = b;
+    ++pos;
+    return true;
+  };
+  // A valid sequence of n bytes: one character.
+  const auto put_sequence = [&](const unsigned char* bytes, std::size_t n) {
+    if (!record_break() || blocked()) return false;
+    out.put(reinterpret_cast<const char*>(bytes), n);
+    letztes = bytes[n - 1];
+    ++pos;
+    return true;
+  };
+
+  const auto* p = reinterpret_cast<const unsigned char*>(units.data());
+  const unsigned char* const end = p + units.size();
+  bool ok = true;
+  // A sequence held from the previous part: complete it, or give it up.
+  while (ok && held_size_ != 0) {
+    const std::size_t need = utf8_length(held_[0]);
+    if (p != end && utf8_fits(held_[0], held_size_, *p)) {
+      held_[held_size_++] = *p++;
+      if (held_size_ == need) {
+        ok = put_sequence(held_, need);
+        held_size_ = 0;
+      }
+      continue;
+    }
+    if (p == end && !end_of_piece) break;  // still open
+    // Broken off: its bytes are characters of their own.
+    for (std::size_t i = 0; ok && i < held_size_; ++i) ok = put_byte(held_[i]);
+    held_size_ = 0;
+  }
+  while (ok && p != end) {
+    const unsigned char b = *p;
+    const std::size_t n = utf8_length(b);
+    if (n <= 1) {
+      ok = put_byte(b);
+      ++p;
+      continue;
+    }
+    std::size_t k = 1;
+    while (k < n && p + k != end && utf8_fits(b, k, p[k])) ++k;
+    if (k == n) {
+      ok = put_sequence(p, n);
+      p += n;
+    } else if (p + k == end && !end_of_piece) {
+      std::memcpy(held_, p, k);
+      held_size_ = k;
+      p = end;
+    } else {
+      // The lead byte alone; the bytes after it begin no sequence either.
+      ok = put_byte(b);
+      ++p;
+    }
+  }
+
+  state_.letztes = letztes;
+  state_.ergaenzt += inserted;
+  position_ = pos;
+  return complete;
+}
+
 template <class Text>
 void BasicPieceConverter<Text>::feed(View units, OutBuffer& out) {
   if (units.empty()) return;
   const ConvertOptions& o = options_;
+  if constexpr (Text::kUtf8) {
+    if (o.reclen != 0) {
+      feed_utf8<false>(units, out, nullptr, false);
+      return;
+    }
+  }
   if (o.Zeilenvorschuebe && o.reclen == 0 && !o.FileMakerCR && !o.FileMakerWdh) {
     feed_missing_cr(units, out);
     return;
@@ -235,10 +371,34 @@ void BasicPieceConverter<Text>::feed(View units, OutBuffer& out) {
 template <class Text>
 bool BasicPieceConverter<Text>::feed(View units, OutBuffer& out, LineLimit& limit) {
   if (units.empty()) return true;
+  if constexpr (Text::kUtf8) {
+    if (options_.reclen != 0) return feed_utf8<true>(units, out, &limit, false);
+  }
   return feed_events<true>(units, out, &limit);
 }
 
+template <class Text>
+void BasicPieceConverter<Text>::finish(OutBuffer& out) {
+  if constexpr (Text::kUtf8) {
+    if (held_size_ != 0) feed_utf8<false>({}, out, nullptr, true);
+  } else {
+    (void)out;
+  }
+}
+
+template <class Text>
+bool BasicPieceConverter<Text>::finish(OutBuffer& out, LineLimit& limit) {
+  if constexpr (Text::kUtf8) {
+    if (held_size_ != 0) return feed_utf8<true>({}, out, &limit, true);
+  } else {
+    (void)out;
+    (void)limit;
+  }
+  return true;
+}
+
 template class BasicPieceConverter<ByteUnits>;
+template class BasicPieceConverter<Utf8Units>;
 template class BasicPieceConverter<Utf16LeUnits>;
 template class BasicPieceConverter<Utf16BeUnits>;
 
@@ -266,6 +426,7 @@ std::string convert_as(Session& session, std::string_view zeichenkette) {
   converter.begin(options_from(session));
   if constexpr (sizeof(Unit) == 1) {
     converter.feed(zeichenkette, out);
+    converter.finish(out);
   } else {
     std::basic_string<Unit> units(zeichenkette.size() / sizeof(Unit), Unit{});
     std::memcpy(units.data(), zeichenkette.data(), units.size() * sizeof(Unit));

@@ -94,8 +94,9 @@ struct LineLimit {
 };
 
 // Converts one piece of text that may arrive in several parts, unit by unit of the text's
-// encoding (Text: ByteUnits or a Utf16Units). Positions for the record length count characters
-// from the start of the piece, a surrogate pair as one; letztes and ergaenzt carry across pieces.
+// encoding (Text: ByteUnits, Utf8Units or a Utf16Units). Positions for the record length count
+// characters from the start of the piece, a surrogate pair or a valid UTF-8 sequence as one;
+// letztes and ergaenzt carry across pieces. A piece ends with finish().
 template <class Text>
 class BasicPieceConverter {
  public:
@@ -108,11 +109,17 @@ class BasicPieceConverter {
     options_ = options;
     position_ = 0;
     pending_high_ = false;
+    held_size_ = 0;
   }
   void feed(View units, OutBuffer& out);
   // As feed(), but within the limit: after the LF that uses it up nothing more is written. False
   // when it stopped because more output would have followed; the rest of the units is dropped.
   bool feed(View units, OutBuffer& out, LineLimit& limit);
+  // Ends the current piece. In UTF-8 with a record length, the bytes of a sequence that the last
+  // part left open are written now, each a character of its own, since the piece's end broke
+  // the sequence off. Nothing to do for the other encodings.
+  void finish(OutBuffer& out);
+  bool finish(OutBuffer& out, LineLimit& limit);
   // Characters of the current piece consumed so far (code units while the record length is off).
   [[nodiscard]] std::uint64_t position() const { return position_; }
   // True when the converted text of the current piece ends with an LF, given that the piece is not
@@ -125,18 +132,26 @@ class BasicPieceConverter {
   template <bool kLimited>
   bool feed_events(View units, OutBuffer& out, LineLimit* limit);
   void feed_missing_cr(View units, OutBuffer& out);
+  // UTF-8 with a record length: characters are whole sequences.
+  template <bool kLimited>
+  bool feed_utf8(View units, OutBuffer& out, LineLimit* limit, bool end_of_piece);
 
   ConvertState& state_;
   ConvertOptions options_;
   std::uint64_t position_ = 0;
   bool pending_high_ = false;  // the last unit was a high surrogate that began a character
+  // UTF-8: the bytes of a sequence that the last part left open, not written yet.
+  unsigned char held_[4] = {};
+  std::size_t held_size_ = 0;
 };
 
 using PieceConverter = BasicPieceConverter<ByteUnits>;
+using Utf8PieceConverter = BasicPieceConverter<Utf8Units>;
 using Utf16LePieceConverter = BasicPieceConverter<Utf16LeUnits>;
 using Utf16BePieceConverter = BasicPieceConverter<Utf16BeUnits>;
 
 extern template class BasicPieceConverter<ByteUnits>;
+extern template class BasicPieceConverter<Utf8Units>;
 extern template class BasicPieceConverter<Utf16LeUnits>;
 extern template class BasicPieceConverter<Utf16BeUnits>;
 

@@ -58,8 +58,29 @@ std::string read_failure(const FileError& e) {
          " kann nicht gelesen werden: " + e.reason;
 }
 
-std::string write_failure(const FileError& e) {
-  return "Fehler: Die Datei " + in_quotes(e.path) + " kann nicht geschrieben werden: " + e.reason;
+// The folder part of a path; empty for a bare file name.
+std::string_view folder_of(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string_view::npos) return {};
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// A failure to write the output or the backup file (named by its final name), naming the file's
+// role; a missing folder is said as such. A leftover temporary file that stands in the way (a
+// folder of that name) is named as itself.
+std::string write_failure(const Session& session, const FileError& e) {
+  if (e.path.ends_with(kPartialSuffix)) {
+    return "Fehler: Die Datei " + in_quotes(e.path) + " kann nicht geschrieben werden: " + e.reason;
+  }
+  const bool output = e.path == session.w.PfadOutput;
+  const std::string_view folder = folder_of(e.path);
+  if (!folder.empty() &&
+      platform::status(std::string(folder)).kind == platform::FileKind::Missing) {
+    return "Fehler: Der Ordner " + in_quotes(folder) + " für die " +
+           (output ? "Ausgabedatei" : "Sicherungsdatei") + " fehlt.";
+  }
+  return std::string("Fehler: Die ") + (output ? "Ausgabedatei " : "Sicherungsdatei ") +
+         in_quotes(e.path) + " kann nicht geschrieben werden: " + e.reason;
 }
 
 std::string changed_input_message(std::string_view path) {
@@ -151,25 +172,25 @@ class Runner {
   static constexpr Unit kCrUnit = Text::unit(13);
   static constexpr Unit kLfUnit = Text::unit(10);
 
-  // head: the first bytes of the input, already read, that belong to the text.
+  // bom: the byte order mark the input starts with, written first; head: the first bytes of the
+  // input after it, already read.
   Runner(Session& session, Host& host, const RunPacing& pacing, const RunExtras& extras,
-         std::uint64_t length, std::string_view head)
+         std::uint64_t length, std::string_view bom, std::string_view head)
       : s_(session),
         host_(host),
         pacing_(pacing),
         extras_(extras),
+        bom_(bom),
         length_(length),
         chunk_(std::max<std::size_t>(pacing.chunk_size, 1)),
         // Room for a chunk after the bytes kept from before it.
-        in_((std::max(chunk_, head.size()) + 2 + kUnitSize - 1) / kUnitSize),
+        in_((chunk_ + 2 + kUnitSize - 1) / kUnitSize),
+        head_(head),
         out_storage_(std::max<std::size_t>(pacing.chunk_size, std::size_t{64} * 1024)),
         sink_(*session.run_files),
         out_(sink_, out_storage_.data(), out_storage_.size()),
         converter_(session.conv) {
     static_assert(kUnitSize == 1 || Text::kSurrogates);
-    // The head goes in front of the first chunk.
-    if (!head.empty()) std::memcpy(in_.data(), head.data(), head.size());
-    kept_ = head.size();
     refresh_options();
     last_tick_ = host_.now();
   }
@@ -186,6 +207,7 @@ class Runner {
   Step convert_line();
   Step after_line(std::uint64_t line_length, bool at_end);
   Step cut();
+  RunOutcome finish(bool cut);
   bool due();
   Step tick(std::uint64_t b);
   void refresh_options();
@@ -198,11 +220,13 @@ class Runner {
   Host& host_;
   const RunPacing& pacing_;
   const RunExtras& extras_;
+  const std::string_view bom_;
   const std::uint64_t length_;  // L
   const std::size_t chunk_;     // bytes read at a time
 
   std::vector<Unit> in_;
-  std::size_t pos_ = 0;  // units
+  std::string_view head_;  // bytes read before the run began, taken before the file's next ones
+  std::size_t pos_ = 0;    // units
   std::size_t end_ = 0;
   bool eof_ = false;
   bool skip_lf_ = false;          // the last line ended with CR; an LF right after it belongs to it
@@ -252,7 +276,11 @@ bool Runner<Text>::refill() {
   while (have < kUnitSize || have < chunk_) {
     const std::size_t want = chunk_ > have ? chunk_ - have : 1;
     std::size_t got = 0;
-    if (auto err = s_.run_files->input.read(bytes + have, want, got)) {
+    if (!head_.empty()) {
+      got = std::min(want, head_.size());
+      std::memcpy(bytes + have, head_.data(), got);
+      head_.remove_prefix(got);
+    } else if (auto err = s_.run_files->input.read(bytes + have, want, got)) {
       read_error_ = std::move(err);
       eof_ = true;
       return false;
@@ -361,7 +389,7 @@ void Runner<Text>::show_progress(std::uint64_t b) {
         (100.0 / static_cast<double>(extras_.progress_total));
   }
   w.ProgressBar1 = static_cast<float>(std::min(p, 100.0));
-  w.LaengeOutput = length_text(sink_.written, s_.locale);
+  w.LaengeOutput = length_text(sink_.written);
 }
 
 // Hands the output to the files, shows the progress, lets the window handle its events and
@@ -370,7 +398,7 @@ template <class Text>
 typename Runner<Text>::Step Runner<Text>::tick(std::uint64_t b) {
   out_.flush();
   if (sink_.error) {
-    outcome_ = fail(s_, host_, nullptr, write_failure(*sink_.error), true);
+    outcome_ = fail(s_, host_, nullptr, write_failure(s_, *sink_.error), true);
     return Step::Stop;
   }
   show_progress(b);
@@ -394,13 +422,13 @@ typename Runner<Text>::Step Runner<Text>::tick(std::uint64_t b) {
   return Step::Go;
 }
 
-// The output holds as many lines as it may and more would follow: the run ends there through
-// the abort handling.
+// The output holds as many lines as it may and more would follow: the run ends there, with its
+// files kept, as the result the user asked for.
 template <class Text>
 typename Runner<Text>::Step Runner<Text>::cut() {
-  s_.abbruch = true;
   bytes_ = length_;
-  return tick(bytes_);
+  outcome_ = finish(true);
+  return Step::Stop;
 }
 
 template <class Text>
@@ -436,6 +464,16 @@ typename Runner<Text>::Step Runner<Text>::convert_line() {
     // A long line: the window stays responsive inside it as well.
     if (due() && tick(bytes_ + line_length * kUnitSize) == Step::Stop) return Step::Stop;
   }
+  if constexpr (Text::kUtf8) {
+    if (limited_) {
+      LineLimit limit{lfs_left()};
+      const bool complete = converter_.finish(out_, limit);
+      lfs_written_ = max_lines_ - limit.lfs_left;
+      if (!complete) return cut();
+    } else {
+      converter_.finish(out_);
+    }
+  }
   return after_line(line_length, at_end);
 }
 
@@ -460,11 +498,10 @@ typename Runner<Text>::Step Runner<Text>::after_line(std::uint64_t line_length, 
 
 template <class Text>
 RunOutcome Runner<Text>::run() {
-  if constexpr (kUnitSize != 1) {
+  if (!bom_.empty()) {
     // The byte order mark, once at the start of both files.
-    const Unit bom = Text::unit(0xFEFF);
-    out_.put(reinterpret_cast<const char*>(&bom), sizeof bom);
-    bytes_ = kBomSize;
+    out_.put(bom_.data(), bom_.size());
+    bytes_ = bom_.size();
   }
   while (at_line_start()) {
     if (fast_block()) {
@@ -477,36 +514,44 @@ RunOutcome Runner<Text>::run() {
   if (read_error_) return fail(s_, host_, nullptr, read_failure(*read_error_), true);
   if (odd_byte_) {
     // A last byte that makes no whole unit goes out unchanged, as the last byte.
-    if (limited_ && lfs_left() == 0) {
-      cut();
-      return outcome_;
-    }
+    if (limited_ && lfs_left() == 0) return finish(true);
     out_.put(*odd_byte_);
     bytes_ += 1;
   }
   // After the last line the window sees the final figures and may still cancel; the tick also
   // hands the last bytes to the files. With nothing read nothing was written.
   if (bytes_ != 0 && tick(bytes_) == Step::Stop) return outcome_;
+  return finish(false);
+}
 
+// Stores the files under their final names and reports the result.
+template <class Text>
+RunOutcome Runner<Text>::finish(bool cut) {
+  out_.flush();
+  if (sink_.error) return fail(s_, host_, nullptr, write_failure(s_, *sink_.error), true);
+  if (cut) show_progress(bytes_);
   auto files = std::move(s_.run_files);
-  // Converted is only what was read whole and unchanged.
-  if (files->input.bytes_read() != length_ || files->input_changed()) {
+  // Converted is only what was read whole and unchanged; a cut stops reading early.
+  if ((!cut && files->input.bytes_read() != length_) || files->input_changed()) {
     std::string message = changed_input_message(files->input.path());
     return fail(s_, host_, std::move(files), std::move(message), true);
   }
   if (auto err = files->keep()) {
-    return fail(s_, host_, std::move(files), write_failure(*err), true);
+    return fail(s_, host_, std::move(files), write_failure(s_, *err), true);
   }
+  s_.abbruch = false;
   fertig(s_, host_);
-  s_.w.Meldung = "Fertig! " + count_text(s_.conv.ergaenzt) + " <CR> ergänzt.";
+  s_.w.Meldung = "Fertig! " + count_text(s_.conv.ergaenzt) + " <CR> ergänzt";
+  s_.w.Meldung += cut ? "; nach " + std::to_string(max_lines_) + " Zeilen gekürzt." : ".";
   host_.paint_status();
-  return RunOutcome::Finished;
+  return cut ? RunOutcome::Cut : RunOutcome::Finished;
 }
 
 template <class Text>
 RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, const RunExtras& extras,
-                     std::uint64_t length, std::string_view head, std::uint64_t& lines) {
-  Runner<Text> runner(session, host, pacing, extras, length, head);
+                     std::uint64_t length, std::string_view bom, std::string_view head,
+                     std::uint64_t& lines) {
+  Runner<Text> runner(session, host, pacing, extras, length, bom, head);
   const RunOutcome outcome = runner.run();
   lines = runner.lines();
   return outcome;
@@ -518,19 +563,19 @@ RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, cons
 // the next free name. report is set once the conversion has begun.
 RunOutcome write_files(Session& session, Host& host, const RunPacing& pacing,
                        const RunExtras& extras, std::unique_ptr<RunFiles> files,
-                       std::uint64_t length, std::string_view head, Encoding encoding,
-                       std::string backup, std::optional<RunReport>& report) {
+                       std::uint64_t length, std::string_view bom, std::string_view head,
+                       Encoding encoding, std::string backup, std::optional<RunReport>& report) {
   WindowState& w = session.w;
   bool busy = false;
   if (auto err = files->output.create(WhenBusy::Refuse, busy)) {
-    return fail(session, host, std::move(files), write_failure(*err), false);
+    return fail(session, host, std::move(files), write_failure(session, *err), false);
   }
   if (busy) {
     files->discard();
     return refuse(session, host, busy_message(w.PfadOutput));
   }
   if (auto err = files->backup.create(WhenBusy::NextFreeName, busy)) {
-    return fail(session, host, std::move(files), write_failure(*err), false);
+    return fail(session, host, std::move(files), write_failure(session, *err), false);
   }
   backup = files->backup.name();
 
@@ -543,7 +588,7 @@ RunOutcome write_files(Session& session, Host& host, const RunPacing& pacing,
   session.run_files = std::move(files);
   std::uint64_t lines = 0;
   const RunOutcome outcome = with_units(encoding, [&](auto units) {
-    return run_lines<decltype(units)>(session, host, pacing, extras, length, head, lines);
+    return run_lines<decltype(units)>(session, host, pacing, extras, length, bom, head, lines);
   });
   report = RunReport{lines, length, std::move(backup), encoding};
   return outcome;
@@ -562,13 +607,20 @@ RunOutcome abort_handling(Session& session, Host& host) {
     return fail(session, host, std::move(files), changed_input_message(input), true);
   } else if (auto err = files->keep()) {
     // Kept files must be complete up to the point of the cancel.
-    return fail(session, host, std::move(files), write_failure(*err), true);
+    return fail(session, host, std::move(files), write_failure(session, *err), true);
   }
+  // The length of what is now under the output's name: the kept part, an earlier file, or none.
+  const platform::FileStatus output = platform::status(w.PfadOutput);
+  w.LaengeOutput = output.kind == platform::FileKind::Regular ? length_text(output.size) : "";
   w.Meldung = count_text(session.conv.ergaenzt) + " <CR> ergänzt";
   w.Meldung += "; Ausführung wurde abgebrochen!";
   host.paint_status();
   session.abbruch = false;
   fertig(session, host);
+  if (session.end_after_cancel) {
+    end_program(session, host);
+    return RunOutcome::Ended;
+  }
   return RunOutcome::Aborted;
 }
 
@@ -619,10 +671,10 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   }
   if (auto message = refusal(session, backup)) return refuse(session, host, std::move(*message));
   if (auto err = files->output.prepare(w.PfadOutput)) {
-    return fail(session, host, std::move(files), write_failure(*err), false);
+    return fail(session, host, std::move(files), write_failure(session, *err), false);
   }
   if (auto err = files->backup.prepare(backup)) {
-    return fail(session, host, std::move(files), write_failure(*err), false);
+    return fail(session, host, std::move(files), write_failure(session, *err), false);
   }
   // A left-over temporary file is removed before the run writes; it must not be the input.
   if (platform::same_file(files->output.temporary(), w.PfadInput) ||
@@ -639,23 +691,30 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   if (auto err = files->input.stamp(files->input_stamp)) {
     return fail(session, host, std::move(files), read_failure(*err), false);
   }
-  w.LaengeInput = length_text(length, session.locale);
+  w.LaengeInput = length_text(length);
   // The first bytes decide the encoding; those of a byte order mark are not part of the text.
-  char head_bytes[kBomSize];
+  char head_bytes[kEncodingSampleSize];
   std::size_t head_size = 0;
-  if (auto err = files->input.read(head_bytes, sizeof head_bytes, head_size)) {
-    return fail(session, host, std::move(files), read_failure(*err), false);
+  for (std::size_t got = 1; got != 0 && head_size < sizeof head_bytes;) {
+    if (auto err = files->input.read(head_bytes + head_size, sizeof head_bytes - head_size, got)) {
+      return fail(session, host, std::move(files), read_failure(*err), false);
+    }
+    head_size += got;
   }
   std::string_view head(head_bytes, head_size);
-  const Encoding encoding = encoding_of(head);
-  if (encoding != Encoding::Bytes) head = {};
+  const Encoding encoding = encoding_of(head, head_size < length);
+  const std::string_view bom = head.substr(0, bom_size(encoding, head));
+  head.remove_prefix(bom.size());
 
   // Asked before any file is deleted, created or opened for writing.
   if (!extras.big_file_asked && asks_big_file(session, length)) {
     const bool yes = host.confirm_big_file();
     if (!yes || session.ending) {
       files->discard();
-      return session.ending ? RunOutcome::Ended : RunOutcome::Declined;
+      if (session.ending) return RunOutcome::Ended;
+      w.Meldung = std::string(kDeclinedMessage);
+      host.paint_status();
+      return RunOutcome::Declined;
     }
   }
 
@@ -666,8 +725,8 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
   RunOutcome outcome = RunOutcome::Failed;
   {
     const platform::TerminationGuard guard;
-    outcome = write_files(session, host, pacing, extras, std::move(files), length, head, encoding,
-                          backup, report);
+    outcome = write_files(session, host, pacing, extras, std::move(files), length, bom, head,
+                          encoding, backup, report);
     if (session.end_request == 0) session.end_request = platform::termination_request();
   }
   if (report && extras.report != nullptr) *extras.report = *report;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/text_units.h"
 
@@ -19,14 +20,15 @@ enum class RunOutcome {
   Declined,  // No at the big-file question
   Failed,    // a file operation failed; the run's files are removed
   Finished,  // converted completely ("Fertig!")
-  Aborted,   // cancelled or cut at the line limit
+  Cut,       // converted up to the line limit, as asked ("Fertig! ...; nach M Zeilen gekürzt.")
+  Aborted,   // cancelled by the user
   Ended,     // the program is ending; the files keep what was written
 };
 
 // Whether a run converted its file completely; the one place that decides what counts as
 // success for exit statuses and for the results of a series of files.
 inline bool converted_completely(RunOutcome outcome) {
-  return outcome == RunOutcome::Finished;
+  return outcome == RunOutcome::Finished || outcome == RunOutcome::Cut;
 }
 
 // Tuning of a run. The defaults pace screen updates and event processing by time; tests set
@@ -65,6 +67,10 @@ bool asks_big_file(const Session& session, std::uint64_t length);
 // The conversion run: converts PfadInput into PfadOutput and the backup file.
 RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing = {},
                           const RunExtras& extras = {});
+
+// The status line after No at the big-file question.
+inline constexpr std::string_view kDeclinedMessage =
+    "Die Konvertierung wurde nicht gestartet; es wurde nichts geschrieben.";
 
 // Running and idle states of the buttons.
 void lauf(Session& session, Host& host);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,10 @@ struct Session {
 
   // Set once the program is to end; every loop stops at its next check.
   bool ending = false;
+  // The user asked to end the program during a run: it ends once the run is cancelled.
+  bool end_after_cancel = false;
+  // When the user last asked a run to cancel; Ende ignores clicks for a moment after it.
+  std::optional<std::chrono::steady_clock::time_point> cancel_clicked_at;
   // The status the program ends with; batch modes set it from their outcome.
   int exit_status = 0;
   // A request to end the program (a signal) that arrived during a run: the run was cancelled

@@ -1,8 +1,9 @@
 #pragma once
 
-// The code units a file's text is made of: single bytes, or the 16-bit units of a UTF-16 file in
-// that file's byte order. The conversion works on units as they lie in memory after reading, so
-// a unit type compares against constants given in the file's byte order and never swaps data.
+// The code units a file's text is made of: single bytes (also for UTF-8), or the 16-bit units of
+// a UTF-16 file in that file's byte order. The conversion works on units as they lie in memory
+// after reading, so a unit type compares against constants given in the file's byte order and never
+// swaps data.
 
 #include <bit>
 #include <cstddef>
@@ -17,26 +18,54 @@ enum class Encoding {
   Bytes,    // one character per byte
   Utf16Le,  // starts with FF FE
   Utf16Be,  // starts with FE FF
+  Utf8,     // starts with EF BB BF, or its first bytes are UTF-8 with a character beyond ASCII
 };
 
 // The byte order mark of a UTF-16 file is its first two bytes.
 inline constexpr std::size_t kBomSize = 2;
+// UTF-8's byte order mark.
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// The first bytes of a file that decide whether it is UTF-8 (as many as the preview shows).
+inline constexpr std::size_t kEncodingSampleSize = 600;
 
 // The encoding of a file that starts with these bytes (at least its first two, when it has them).
-inline Encoding encoding_of(std::string_view head) {
-  if (head.size() >= kBomSize) {
-    const auto b0 = static_cast<unsigned char>(head[0]);
-    const auto b1 = static_cast<unsigned char>(head[1]);
-    if (b0 == 0xFF && b1 == 0xFE) return Encoding::Utf16Le;
-    if (b0 == 0xFE && b1 == 0xFF) return Encoding::Utf16Be;
+// UTF-8 without a byte order mark needs the first kEncodingSampleSize bytes: they must be valid
+// UTF-8 and hold a character of more than one byte; with cut set they are the start of a longer
+// file, so a character broken off at their end still counts as valid.
+Encoding encoding_of(std::string_view head, bool cut = false);
+
+// The length of the byte order mark at the start of a file of that encoding that starts with
+// head: 2 for UTF-16, 3 or 0 for UTF-8, 0 for bytes.
+std::size_t bom_size(Encoding encoding, std::string_view head);
+
+// The number of bytes of the UTF-8 sequence that begins with this byte (2 to 4); 1 for an ASCII
+// byte, 0 for a byte that begins none.
+constexpr std::size_t utf8_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xC2) return 0;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  if (lead < 0xF5) return 4;
+  return 0;
+}
+
+// Whether byte b can stand at index i (1 to 3) of a sequence that begins with lead: the second
+// byte's range excludes overlong forms, surrogates and values beyond U+10FFFF.
+constexpr bool utf8_fits(unsigned char lead, std::size_t i, unsigned char b) {
+  if (i == 1) {
+    if (lead == 0xE0) return b >= 0xA0 && b <= 0xBF;
+    if (lead == 0xED) return b >= 0x80 && b <= 0x9F;
+    if (lead == 0xF0) return b >= 0x90 && b <= 0xBF;
+    if (lead == 0xF4) return b >= 0x80 && b <= 0x8F;
   }
-  return Encoding::Bytes;
+  return b >= 0x80 && b <= 0xBF;
 }
 
 // Bytes: memchr finds a unit.
 struct ByteUnits {
   using Unit = char;
   static constexpr bool kSurrogates = false;
+  static constexpr bool kUtf8 = false;
   static constexpr char kCrLfBytes[2] = {'\r', '\n'};
 
   static constexpr Unit unit(std::uint16_t value) { return static_cast<Unit>(value); }
@@ -59,6 +88,7 @@ template <std::endian kOrder>
 struct Utf16Units {
   using Unit = char16_t;
   static constexpr bool kSurrogates = true;
+  static constexpr bool kUtf8 = false;
   // CR LF as bytes in the file's byte order.
   static constexpr char kCrLfBytes[4] = {
       kOrder == std::endian::little ? '\r' : '\0', kOrder == std::endian::little ? '\0' : '\r',
@@ -90,13 +120,22 @@ struct Utf16Units {
   }
 };
 
+// UTF-8: bytes, of which a valid sequence is one character for the record length; a byte that is
+// part of no valid sequence is a character of its own.
+struct Utf8Units : ByteUnits {
+  static constexpr bool kUtf8 = true;
+};
+
 using Utf16LeUnits = Utf16Units<std::endian::little>;
 using Utf16BeUnits = Utf16Units<std::endian::big>;
 
-// Calls f with the unit type of the encoding (a ByteUnits, Utf16LeUnits or Utf16BeUnits value).
+// Calls f with the unit type of the encoding (a ByteUnits, Utf8Units, Utf16LeUnits or
+// Utf16BeUnits value).
 template <class F>
 decltype(auto) with_units(Encoding encoding, F&& f) {
   switch (encoding) {
+    case Encoding::Utf8:
+      return f(Utf8Units{});
     case Encoding::Utf16Le:
       return f(Utf16LeUnits{});
     case Encoding::Utf16Be:

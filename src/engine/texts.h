@@ -4,16 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "files/locale_texts.h"
-
 namespace quorvelin {
 
 // A count with one leading blank in place of a plus sign: 12 -> " 12".
 std::string count_text(std::uint64_t n);
 
-// "Länge: " + n grouped by threes with the locale's thousands separator + " Bytes";
-// 0 is written as nothing.
-std::string length_text(std::uint64_t n, const LocaleTexts& locale);
+// "Länge: " + n grouped by threes with a full stop, as in German whatever the system's
+// language + " Bytes"; 0 is written as nothing.
+std::string length_text(std::uint64_t n);
 
 // The numeric value of a field's text: the signed decimal number at its start, blanks anywhere
 // skipped, a full stop as the decimal point; 0 when the text starts with no number.

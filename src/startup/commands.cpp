@@ -8,6 +8,7 @@
 #include "engine/run.h"
 #include "engine/session.h"
 #include "engine/texts.h"
+#include "files/naming.h"
 #include "platform/file.h"
 #include "startup/preview.h"
 #include "startup/series.h"
@@ -47,8 +48,10 @@ void on_ende_click(Session& session, Host& host) {
   if (run_in_progress(session.w)) {
     session.abbruch = true;
     session.cancel_requested = true;
+    session.cancel_clicked_at = host.now();
     return;
   }
+  if (session.cancel_clicked_at && host.now() - *session.cancel_clicked_at < kCancelGuard) return;
   end_program(session, host);
 }
 
@@ -62,6 +65,23 @@ void single_input(Session& session) {
 }
 
 }  // namespace
+
+bool on_close_requested(Session& session, Host& host) {
+  if (session.ending) return true;
+  if (!run_in_progress(session.w)) {
+    end_program(session, host);
+    return true;
+  }
+  if (session.end_after_cancel || !host.confirm_end_during_run()) return false;
+  // The run may have ended while the question was open.
+  if (!run_in_progress(session.w)) {
+    end_program(session, host);
+    return true;
+  }
+  session.abbruch = true;
+  session.end_after_cancel = true;
+  return false;
+}
 
 bool on_input_chosen(Session& session, Host& host, std::string path) {
   if (path.empty()) return false;
@@ -77,7 +97,10 @@ bool on_input_chosen(Session& session, Host& host, std::string path) {
   if (!preview.ok()) return false;
   session.w.Meldung = "Ausgabedatei wählen oder Konvertierung starten...";
   session.w.Start_enabled = true;
-  session.w.LaengeInput = length_text(preview.length, session.locale);
+  session.w.LaengeInput = length_text(preview.length);
+  // The output's length and the progress belonged to the previous input.
+  session.w.LaengeOutput.clear();
+  session.w.ProgressBar1 = 0.0F;
   return true;
 }
 
@@ -105,11 +128,13 @@ bool on_inputs_chosen(Session& session, Host& host, const std::vector<std::strin
   const PreviewResult preview = vorschau(session, host);
   if (!preview.ok()) return false;
   w.PfadInput = files_text(files.size());
-  w.LaengeInput = length_text(total_length(files), session.locale);
+  w.LaengeInput = length_text(total_length(files));
   w.Meldung = w.PfadInput + " gewählt, Konvertierung starten...";
   w.Start_enabled = true;
   w.Outputfile_enabled = false;
   w.Outputfile_tooltip = std::string(kOwnOutputEach);
+  w.LaengeOutput.clear();
+  w.ProgressBar1 = 0.0F;
   session.inputs = std::move(files);
   return true;
 }
@@ -138,7 +163,7 @@ void start_conversion(Session& session, Host& host, const RunPacing& pacing) {
   if (session.ending) return;
   // Back to the choice as it was made.
   w.PfadInput = files_text(files.size());
-  w.LaengeInput = length_text(total_length(files), session.locale);
+  w.LaengeInput = length_text(total_length(files));
   w.PfadOutput.clear();
   w.PfadOutput_derived = false;
   w.Meldung = series_summary(results);
@@ -153,7 +178,8 @@ void on_output_chosen(Session& session, std::string path) {
 }
 
 std::string output_dialog_preset(const Session& session) {
-  return session.w.PfadInput + "_Out";
+  if (session.w.PfadInput.empty()) return {};
+  return default_output_name(session.w.PfadInput);
 }
 
 }  // namespace quorvelin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +35,27 @@ void on_option_changed(Session& session);
 // status line; otherwise does nothing.
 void on_timer_tick(Session& session, Host& host);
 
-// Ende: during a run it asks the run to cancel; otherwise it ends the program.
+// Ende ignores clicks for this long after a click that asked a run to cancel, so that the second
+// click of a double click on Abbrechen does not end the program.
+inline constexpr std::chrono::milliseconds kCancelGuard{500};
+
+// Ende: during a run it asks the run to cancel; otherwise it ends the program, unless a cancel
+// was asked for less than kCancelGuard ago.
 void on_ende_click(Session& session, Host& host);
 
+// The question when the window is closed during a run.
+inline constexpr std::string_view kEndDuringRunQuestion =
+    "Die Konvertierung läuft noch. Abbrechen und beenden?";
+
+// The user closes the window. Without a run in progress the program ends. During a run the host
+// asks kEndDuringRunQuestion: Yes cancels the run as Ende does and ends the program once the run
+// has stopped; No changes nothing. Returns whether the window may close now.
+bool on_close_requested(Session& session, Host& host);
+
 // The Open dialog gave a file name. An empty name changes nothing. Otherwise the name becomes
-// PfadInput and is previewed; when the preview could show it, Start is enabled. An output name
-// that a run derived from the previous input is cleared. Returns whether the input could be
-// previewed.
+// PfadInput and is previewed; when the preview could show it, Start is enabled and the output's
+// length and the progress bar are cleared. An output name that a run derived from the previous
+// input is cleared. Returns whether the input could be previewed.
 bool on_input_chosen(Session& session, Host& host, std::string path);
 
 // The Open dialog, or a drop, gave several paths (files or folders). A folder stands for the
@@ -76,7 +91,8 @@ void start_conversion(Session& session, Host& host, const RunPacing& pacing = {}
 // The Save dialog gave a file name; a non-empty one becomes PfadOutput.
 void on_output_chosen(Session& session, std::string path);
 
-// The file name the Save dialog starts with: PfadInput + "_Out".
+// The file name the Save dialog starts with: the default output name beside PfadInput (empty
+// without an input).
 std::string output_dialog_preset(const Session& session);
 
 }  // namespace quorvelin

@@ -130,13 +130,27 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
 void show_converted_sample(Session& session) {
   const PreviewSample& sample = session.preview;
   const std::string converted = convert(session, sample.bytes, sample.encoding);
-  if (sample.encoding == Encoding::Bytes) {
+  std::string& shown = session.w.Outputtext;
+  if (sample.encoding == Encoding::Bytes || sample.encoding == Encoding::Utf8) {
     const detail::TextEncoding encoding = detail::sample_encoding(sample.bytes, sample.cut);
-    session.w.Outputtext = detail::display_text(converted, encoding, sample.cut);
-    return;
+    shown = detail::display_text(converted, encoding, sample.cut);
+  } else {
+    shown = detail::utf16_text(detail::utf16_units(converted, sample.encoding), false);
+    if (sample.odd_byte) shown += detail::kReplacement;
   }
-  session.w.Outputtext = detail::utf16_text(detail::utf16_units(converted, sample.encoding), false);
-  if (sample.odd_byte) session.w.Outputtext += detail::kReplacement;
+  // With a line limit the view holds only what a run would write of the sample: up to the LF
+  // that ends the last line it may write.
+  const WindowState& w = session.w;
+  if (const std::uint64_t max_lines = positive_whole_number(w.GroesseZeilen);
+      w.Kuerzen && max_lines != 0) {
+    std::uint64_t lfs = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      if (shown[i] == kLF && ++lfs == max_lines) {
+        shown.resize(i + 1);
+        break;
+      }
+    }
+  }
 }
 
 std::string input_not_found_message(std::string_view path) {
@@ -181,22 +195,25 @@ PreviewResult vorschau(Session& session, Host& host) {
   const std::string_view sample(buffer.data(), got);
 
   w.Infilename = displayed_file_name(path);
-  w.LaengeInput = length_text(length, session.locale);
+  w.LaengeInput = length_text(length);
 
   const bool cut = got < length;
   PreviewSample& kept = session.preview;
-  kept.encoding = encoding_of(sample);
+  kept.encoding = encoding_of(sample, cut);
   kept.cut = cut;
   kept.odd_byte = false;
   kept.kept = true;
   std::size_t crs = 0;
   std::size_t lfs = 0;
-  if (kept.encoding == Encoding::Bytes) {
-    const detail::TextEncoding text_encoding = detail::sample_encoding(sample, cut);
-    w.Inputtext = detail::display_text(detail::raw_view(sample), text_encoding, cut);
-    kept.bytes.assign(sample);
-    crs = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), kCR));
-    lfs = static_cast<std::size_t>(std::count(sample.begin(), sample.end(), kLF));
+  if (kept.encoding == Encoding::Bytes || kept.encoding == Encoding::Utf8) {
+    // A byte order mark is not part of the text.
+    const std::string_view text = sample.substr(bom_size(kept.encoding, sample));
+    if (kept.encoding == Encoding::Utf8) w.Infilename += " (UTF-8)";
+    const detail::TextEncoding text_encoding = detail::sample_encoding(text, cut);
+    w.Inputtext = detail::display_text(detail::raw_view(text), text_encoding, cut);
+    kept.bytes.assign(text);
+    crs = static_cast<std::size_t>(std::count(text.begin(), text.end(), kCR));
+    lfs = static_cast<std::size_t>(std::count(text.begin(), text.end(), kLF));
   } else {
     w.Infilename += kept.encoding == Encoding::Utf16Le ? " (UTF-16 LE)" : " (UTF-16 BE)";
     std::string_view text = sample.substr(kBomSize);

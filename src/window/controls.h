@@ -17,7 +17,8 @@ enum class ControlKind {
 };
 
 // One control of the main window: its object name, kind, place and size in twips inside the
-// client area, its tab index and its design-time text.
+// client area at the window's design size, its tab index (the tab order runs row by row, left to
+// right) and its design-time text.
 struct ControlSpec {
   std::string_view name;
   ControlKind kind;
@@ -40,29 +41,29 @@ inline constexpr std::string_view kStartTooltip = "Startet die Konvertierung";
 // The controls of the main window. The window is built from this table.
 inline constexpr std::array<ControlSpec, 26> kControls{{
     // clang-format off
-    {"Inputfile",        ControlKind::Button,      120,  120,  4095,  255,  3, "Eingabedatei wählen..."},
-    {"Ende",             ControlKind::Button,      4440, 120,  1815,  255, 12, "Ende"},
-    {"Outputfile",       ControlKind::Button,      6480, 120,  4095,  255,  4, "Ausgabedatei wählen..."},
-    {"InputTitel",       ControlKind::Label,       120,  480,  1095,  255,  6, "Eingabedatei:"},
-    {"LängeInput",       ControlKind::Label,       1200, 480,  3735,  255, 10, ""},
-    {"OutputTitel",      ControlKind::Label,       5760, 480,  1575,  255,  7, "Ausgabedatei:"},
-    {"LängeOutput",      ControlKind::Label,       6840, 480,  3735,  255, 11, ""},
-    {"PfadInput",        ControlKind::Label,       120,  720,  4935,  495,  8, ""},
-    {"Start",            ControlKind::Button,      5160, 720,  375,  4095,  5, ">>"},
+    {"Inputfile",        ControlKind::Button,      120,  120,  4095,  255,  0, "Eingabedatei wählen..."},
+    {"Ende",             ControlKind::Button,      4440, 120,  1815,  255,  1, "Ende"},
+    {"Outputfile",       ControlKind::Button,      6480, 120,  4095,  255,  2, "Ausgabedatei wählen..."},
+    {"InputTitel",       ControlKind::Label,       120,  480,  1095,  255,  3, "Eingabedatei:"},
+    {"LängeInput",       ControlKind::Label,       1200, 480,  3735,  255,  4, ""},
+    {"OutputTitel",      ControlKind::Label,       5760, 480,  1575,  255,  5, "Ausgabedatei:"},
+    {"LängeOutput",      ControlKind::Label,       6840, 480,  3735,  255,  6, ""},
+    {"PfadInput",        ControlKind::Label,       120,  720,  4935,  495,  7, ""},
+    {"Start",            ControlKind::Button,      5160, 720,  375,  4095,  8, ">>"},
     {"PfadOutput",       ControlKind::Label,       5760, 720,  4815,  495,  9, ""},
-    {"Infilename",       ControlKind::Label,       120,  1320, 4935,  255, 21, ""},
-    {"Outfilename",      ControlKind::Label,       5760, 1320, 4815,  255, 22, ""},
-    {"Inputtext",        ControlKind::TextArea,    120,  1680, 4935, 3135,  1, ""},
-    {"Outputtext",       ControlKind::TextArea,    5640, 1680, 4935, 3135,  2, ""},
-    {"ProgressBar1",     ControlKind::ProgressBar, 120,  4920, 10455, 255, 13, ""},
-    {"Meldung",          ControlKind::StatusLine,  120,  5280, 10455, 285,  0, ""},
-    {"Zeilenvorschuebe", ControlKind::CheckBox,    120,  5760, 4575,  195, 14, "Zeilenvorschübe ergänzen"},
-    {"FixeLaenge",       ControlKind::CheckBox,    4920, 5760, 2895,  195, 18, "Feste Datensatzlänge; aufteilen alle"},
-    {"Reclen",           ControlKind::TextBox,     7800, 5715, 735,   285, 19, "128"},
-    {"Label2",           ControlKind::Label,       8640, 5760, 615,   255, 20, "Zeichen"},
-    {"Kuerzen",          ControlKind::CheckBox,    120,  6240, 2655,  255, 15, "Datei kürzen, maximale Grösse:"},
-    {"GroesseZeilen",    ControlKind::TextBox,     2760, 6210, 975,   285, 16, ""},
-    {"Label1",           ControlKind::Label,       3840, 6255, 735,   255, 17, "Zeilen"},
+    {"Infilename",       ControlKind::Label,       120,  1320, 4935,  255, 10, ""},
+    {"Outfilename",      ControlKind::Label,       5760, 1320, 4815,  255, 11, ""},
+    {"Inputtext",        ControlKind::TextArea,    120,  1680, 4935, 3135, 12, ""},
+    {"Outputtext",       ControlKind::TextArea,    5640, 1680, 4935, 3135, 13, ""},
+    {"ProgressBar1",     ControlKind::ProgressBar, 120,  4920, 10455, 255, 14, ""},
+    {"Meldung",          ControlKind::StatusLine,  120,  5280, 10455, 285, 15, ""},
+    {"Zeilenvorschuebe", ControlKind::CheckBox,    120,  5760, 4575,  195, 16, "Zeilenvorschübe ergänzen"},
+    {"FixeLaenge",       ControlKind::CheckBox,    4920, 5760, 2895,  195, 17, "Feste Datensatzlänge; aufteilen alle"},
+    {"Reclen",           ControlKind::TextBox,     7800, 5715, 735,   285, 18, "128"},
+    {"Label2",           ControlKind::Label,       8640, 5760, 615,   255, 19, "Zeichen"},
+    {"Kuerzen",          ControlKind::CheckBox,    120,  6240, 2655,  255, 20, "Datei kürzen, maximale Grösse:"},
+    {"GroesseZeilen",    ControlKind::TextBox,     2760, 6210, 975,   285, 21, ""},
+    {"Label1",           ControlKind::Label,       3840, 6255, 735,   255, 22, "Zeilen"},
     {"FileMakerCR",      ControlKind::CheckBox,    4920, 6240, 5655,  255, 23, "FileMaker Pro Zeilenschaltungen ersetzen"},
     {"Warnbigfile",      ControlKind::CheckBox,    120,  6720, 4575,  255, 24, "Warnung bei grossen Dateien"},
     {"FileMakerWdh",     ControlKind::CheckBox,    4920, 6720, 5775,  255, 25, "FileMaker Pro Wiederholfelder in einzelne Zeilen aufteilen"},

@@ -16,7 +16,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTextOption>
 #include <QTimer>
 #include <QUrl>
@@ -40,13 +42,23 @@ QString qt_text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The window's size as designed, and the smallest it may become.
+constexpr int kDesignWidth = kClientWidthTwips / kTwipsPerPixel;
+constexpr int kDesignHeight = kClientHeightTwips / kTwipsPerPixel;
+constexpr int kMinimumWidth = kDesignWidth * 5 / 6;
+constexpr int kMinimumHeight = kDesignHeight * 3 / 4;
+// Controls below this line (the progress bar, the status line, the options) move with the
+// window's lower edge; the previews and Start end here at the design size.
+constexpr int kPreviewBottom = (1680 + 3135) / kTwipsPerPixel;
+
 QRect pixels(const ControlSpec& c) {
   return {c.left / kTwipsPerPixel, c.top / kTwipsPerPixel, c.width / kTwipsPerPixel,
           c.height / kTwipsPerPixel};
 }
 
 // A label that wraps long texts onto further lines, breaking inside a word (a path without
-// blanks) when a word does not fit on a line.
+// blanks) when a word does not fit on a line. A text too long for the label shows its end (for a
+// path: the file name) after an ellipsis, and its tooltip holds all of it.
 class WrapLabel : public QLabel {
  public:
   using QLabel::QLabel;
@@ -58,7 +70,36 @@ class WrapLabel : public QLabel {
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     QTextOption option(alignment());
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    painter.drawText(QRectF(contentsRect()), text(), option);
+    const QRectF area(contentsRect());
+    const QString shown = fitting_end(painter, area, option);
+    setToolTip(shown == text() ? QString() : text());
+    painter.drawText(area, shown, option);
+  }
+
+ private:
+  bool fits(QPainter& painter, const QRectF& area, const QTextOption& option,
+            const QString& t) const {
+    const QRectF needed =
+        painter.boundingRect(QRectF(area.left(), area.top(), area.width(), 1e6), t, option);
+    return needed.height() <= area.height() + 0.5;
+  }
+
+  // The whole text when it fits, else the longest end of it that fits behind an ellipsis.
+  QString fitting_end(QPainter& painter, const QRectF& area, const QTextOption& option) const {
+    const QString full = text();
+    if (full.isEmpty() || fits(painter, area, option, full)) return full;
+    const QString ellipsis(QChar(0x2026));
+    qsizetype lo = 0;  // characters of the end that fit
+    qsizetype hi = full.size();
+    while (lo < hi) {
+      const qsizetype mid = (lo + hi + 1) / 2;
+      if (fits(painter, area, option, ellipsis + full.right(mid))) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    return ellipsis + full.right(lo);
   }
 };
 
@@ -192,9 +233,16 @@ bool captions_fit(const QWidget& window) {
 // The controls have fixed sizes; where the platform's default font is wider than the one the
 // layout was made for, the window uses the largest smaller size at which every caption fits.
 void fit_font(QWidget& window) {
-  constexpr double kSmallest = 6.5;
+  constexpr double kSmallest = 5.5;
+  constexpr int kSmallestPixels = 8;
   QFont font = window.font();
-  if (font.pointSizeF() <= 0) return;  // sized in pixels: left as it is
+  if (font.pointSizeF() <= 0) {  // sized in pixels
+    while (!captions_fit(window) && font.pixelSize() - 1 >= kSmallestPixels) {
+      font.setPixelSize(font.pixelSize() - 1);
+      window.setFont(font);
+    }
+    return;
+  }
   while (!captions_fit(window) && font.pointSizeF() - 0.5 >= kSmallest) {
     font.setPointSizeF(font.pointSizeF() - 0.5);
     window.setFont(font);
@@ -213,6 +261,16 @@ void place_centred(QWidget& window) {
   QRect frame(QPoint(0, 0), window.size());
   frame.moveCenter(screen->availableGeometry().center());
   window.move(frame.topLeft());
+}
+
+void take_as_copy(QDropEvent& event) {
+  event.setDropAction(Qt::CopyAction);
+  event.accept();
+}
+
+void refuse(QDropEvent& event) {
+  event.setDropAction(Qt::IgnoreAction);
+  event.ignore();
 }
 
 // What was dropped: the local files, and whether anything else came with them.
@@ -270,7 +328,8 @@ MainWindow::~MainWindow() = default;
 void MainWindow::build() {
   setObjectName(QStringLiteral("Quorvelin"));
   setWindowTitle(qt_text(kWindowCaption));
-  setFixedSize(kClientWidthTwips / kTwipsPerPixel, kClientHeightTwips / kTwipsPerPixel);
+  resize(kDesignWidth, kDesignHeight);
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
 
   // Controls that never take the focus (labels, the progress bar) stay out of the chain.
   std::vector<std::pair<int, QWidget*>> by_tab;
@@ -316,6 +375,70 @@ void MainWindow::build() {
     widget->setAccessibleDescription(qt_text(a.description));
   }
   fit_font(*this);
+  design_font_ = font();
+}
+
+void MainWindow::lay_out() {
+  const double sx = static_cast<double>(width()) / kDesignWidth;
+  const int dy = height() - kDesignHeight;
+  const auto x = [sx](int px) { return static_cast<int>(std::lround(px * sx)); };
+  for (const ControlSpec& c : kControls) {
+    auto* widget = findChild<QWidget*>(qt_text(c.name), Qt::FindDirectChildrenOnly);
+    if (widget == nullptr) continue;
+    const QRect r = pixels(c);
+    int top = r.top();
+    int height = r.height();
+    if (r.top() < kPreviewBottom && r.top() + r.height() >= kPreviewBottom) {
+      height += dy;  // the previews and Start beside them
+    } else if (r.top() >= kPreviewBottom) {
+      top += dy;
+    }
+    widget->setGeometry(x(r.left()), top, x(r.left() + r.width()) - x(r.left()), height);
+  }
+  // Narrower than designed: the captions may need a smaller font.
+  if (sx < 1.0 || font() != design_font_) {
+    setFont(design_font_);
+    if (sx < 1.0) fit_font(*this);
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  lay_out();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (fitted_) return;
+  fitted_ = true;
+  fit_to_screen();
+  // The frame is known only once the window manager has decorated the window.
+  for (const int ms : {0, 300, 1000, 2000})
+    QTimer::singleShot(ms, this, [this] { fit_to_screen(); });
+}
+
+void MainWindow::fit_to_screen() {
+  const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (s == nullptr) return;
+  const QRect free = s->availableGeometry();
+  QSize frame_extra = frameGeometry().size() - size();
+  // Before the window manager has framed it, room for a title bar and borders is assumed, and
+  // the window is not moved: where its frame will be is not known yet.
+  const bool framed = frame_extra.width() > 0 || frame_extra.height() > 0;
+  if (!framed) frame_extra = QSize(8, 40);
+  const QSize room = free.size() - frame_extra;
+  const QSize wanted(std::min(width(), room.width()), std::min(height(), room.height()));
+  if (wanted != size()) resize(wanted.expandedTo(minimumSize()));
+  if (!framed) return;
+  // Moves by what lies outside the free area, so the frame, title bar included, is inside it.
+  const QRect frame(frameGeometry().topLeft(), size() + frame_extra);
+  int dx = 0;
+  int dy = 0;
+  if (frame.right() > free.right()) dx = free.right() - frame.right();
+  if (frame.left() + dx < free.left()) dx = free.left() - frame.left();
+  if (frame.bottom() > free.bottom()) dy = free.bottom() - frame.bottom();
+  if (frame.top() + dy < free.top()) dy = free.top() - frame.top();
+  if (dx != 0 || dy != 0) move(pos() + QPoint(dx, dy));
 }
 
 void MainWindow::connect_controls() {
@@ -488,32 +611,37 @@ void MainWindow::timer_tick() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  if (host_ != nullptr && !session_.ending) end_program(session_, *host_);
+  if (host_ != nullptr && !on_close_requested(session_, *host_)) {
+    event->ignore();
+    show_state();
+    return;
+  }
   event->accept();
 }
 
+// A drop only ever copies: the source must never delete the user's file after a move.
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls() && drops_taken(session_)) {
-    event->acceptProposedAction();
+    take_as_copy(*event);
   } else {
-    event->ignore();
+    refuse(*event);
   }
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
   if (event->mimeData()->hasUrls() && drops_taken(session_)) {
-    event->acceptProposedAction();
+    take_as_copy(*event);
   } else {
-    event->ignore();
+    refuse(*event);
   }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
   if (host_ == nullptr || !event->mimeData()->hasUrls() || !drops_taken(session_)) {
-    event->ignore();
+    refuse(*event);
     return;
   }
-  event->acceptProposedAction();
+  take_as_copy(*event);
   const Dropped files = dropped(*event->mimeData());
   on_files_dropped(session_, *host_, files.local_paths, files.other_items);
   show_state();
@@ -521,8 +649,12 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   // Keys the controls leave unhandled arrive here. Enter presses the focused button, or else
-  // Ende once it has become the default button.
+  // Ende once it has become the default button; Enter in a text field does nothing.
   if (is_enter(event)) {
+    if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) {
+      event->accept();
+      return;
+    }
     auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
     if (button != nullptr && button->window() == this) {
       if (button->isEnabled()) button->click();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -12,6 +13,8 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
+class QResizeEvent;
+class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -56,6 +59,8 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -63,6 +68,11 @@ class MainWindow : public QWidget {
 
  private:
   void build();
+  // Places the controls for the window's current size: the previews (and Start beside them) take
+  // the height gained or lost, everything scales with the width, the order stays.
+  void lay_out();
+  // Makes the whole window, its frame included, fit the screen's free area.
+  void fit_to_screen();
   void connect_controls();
   void push_state(bool all);
 
@@ -108,6 +118,8 @@ class MainWindow : public QWidget {
   QCheckBox* warnbigfile_ = nullptr;
   QCheckBox* filemaker_wdh_ = nullptr;
   QTimer* timer_ = nullptr;
+  QFont design_font_;  // the font the captions fit in at the design size
+  bool fitted_ = false;
 };
 
 // ProgressBar1 runs over this many steps, so fractional percentages stay visible.

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/system.h"
+#include "startup/commands.h"
 #include "window/main_window.h"
 
 namespace quorvelin {
@@ -116,6 +117,22 @@ bool QtHost::ask_big_file(const QString& text) {
 
 void QtHost::report_line(std::string_view line) {
   std::cout << line << '\n' << std::flush;
+}
+
+bool QtHost::confirm_end_during_run() {
+  if (ended_) return false;
+  if (unattended_) return true;
+  window_.show_state();
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quorvelin"),
+                  QString::fromUtf8(kEndDuringRunQuestion.data(),
+                                    static_cast<qsizetype>(kEndDuringRunQuestion.size())),
+                  QMessageBox::Yes | QMessageBox::No, &window_);
+  box.setObjectName(QStringLiteral("EndDuringRunQuestion"));
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  box.show();
+  centre_over(box, window_);
+  return box.exec() == QMessageBox::Yes;
 }
 
 std::chrono::steady_clock::time_point QtHost::now() {

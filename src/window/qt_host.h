@@ -40,14 +40,16 @@ class QtHost final : public Host {
   bool unattended() override { return unattended_; }
   // Written to standard output at once.
   void report_line(std::string_view line) override;
+  bool confirm_end_during_run() override;
   std::chrono::steady_clock::time_point now() override;
   std::tm local_time() override;
   void focus(FocusTarget target) override;
   void end_program(int exit_status) override;
 
-  // Where no window can be seen (the offscreen platform) nobody can answer the big-file
-  // question: it is then answered No at once, with a note on standard error. The waits for a
-  // person to read the window are skipped there.
+  // Where no window can be seen (the offscreen platform) nobody can answer the questions: the
+  // big-file question is then answered No at once, with a note on standard error, and a request
+  // to close during a run (it can only come from the system) cancels the run and ends. The waits
+  // for a person to read the window are skipped there.
   void set_unattended(bool unattended) { unattended_ = unattended; }
 
   // Whether the big-file question came up where nobody could answer it.

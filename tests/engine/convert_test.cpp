@@ -252,6 +252,174 @@ TEST(Convert, RandomPiecesWithinALineLimit) {
   }
 }
 
+// Feeds UTF-8 bytes in parts of `chunk` bytes and ends the piece; with a limit, stops at the first
+// call that reports the cut.
+std::string stream_utf8(std::string_view piece, const ConvertOptions& options, ConvertState& state,
+                        std::size_t chunk, std::size_t capacity, LineLimit* limit = nullptr,
+                        bool* complete = nullptr) {
+  StringSink sink;
+  std::vector<char> storage(capacity);
+  OutBuffer out(sink, storage.data(), storage.size());
+  Utf8PieceConverter converter(state);
+  converter.begin(options);
+  bool ok = true;
+  for (std::size_t i = 0; i < piece.size() && ok; i += chunk) {
+    if (limit != nullptr) {
+      ok = converter.feed(piece.substr(i, chunk), out, *limit);
+    } else {
+      converter.feed(piece.substr(i, chunk), out);
+    }
+  }
+  if (ok) {
+    if (limit != nullptr) {
+      ok = converter.finish(out, *limit);
+    } else {
+      converter.finish(out);
+    }
+  }
+  out.flush();
+  if (complete != nullptr) *complete = ok;
+  return sink.bytes;
+}
+
+Units byte_units(std::string_view bytes) {
+  Units units;
+  for (const char c : bytes) units.push_back(static_cast<unsigned char>(c));
+  return units;
+}
+
+TEST(Convert, Utf8RecordsCountCharactersAtEveryChunking) {
+  const struct {
+    const char* name;
+    std::string input;
+    ConvertOptions options;
+    std::string expected;
+    std::uint64_t inserted;
+  } table[] = {
+      {"umlauts and the euro sign are one character each",
+       "\xC3\xA4\xC3\x9F\xE2\x82\xAC"
+       "ab",
+       opts(false, 2),
+       "\xC3\xA4\xC3\x9F\r\n\xE2\x82\xAC"
+       "a\r\nb",
+       2},
+      {"a four-byte character",
+       "a\xF0\x9F\x98\x80"
+       "bc",
+       opts(false, 1), "a\r\n\xF0\x9F\x98\x80\r\nb\r\nc", 3},
+      {"a sequence broken off by another byte: each byte a character",
+       "\xE2\x82"
+       "ab",
+       opts(false, 1), "\xE2\r\n\x82\r\na\r\nb", 3},
+      {"a sequence broken off by the end of the piece", "a\xF0\x9F\x98", opts(false, 1),
+       "a\r\n\xF0\r\n\x9F\r\n\x98", 3},
+      {"a lead byte after a lead byte",
+       "\xE2\xE2\x82\xAC"
+       "x",
+       opts(false, 1), "\xE2\r\n\xE2\x82\xAC\r\nx", 2},
+      {"overlong forms and surrogates are no sequences", "\xC0\xAF\xED\xA0\x80", opts(false, 2),
+       "\xC0\xAF\r\n\xED\xA0\r\n\x80", 2},
+      {"Windows-1252 bytes count one each",
+       "\xE4\xFC\xF6"
+       "abc",
+       opts(false, 4),
+       "\xE4\xFC\xF6"
+       "a\r\nbc",
+       1},
+      {"the other rules work on bytes",
+       "\xC3\xA4\n\v\x1D"
+       "b",
+       opts(true, 0, true, true),
+       "\xC3\xA4\r\n\r\n\r\n\x1D"
+       "b",
+       3},
+      {"all rules with records", "\xC3\xA4\n\xE2\x82\xAC\x1D", opts(true, 1, false, true),
+       "\xC3\xA4\r\r\n\n\r\n\xE2\x82\xAC\r\n\r\n\x1D", 5},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.name);
+    ConvertState naive{kNoChar, 0};
+    NaiveOutput naive_out;
+    testing::naive_convert_utf8(byte_units(c.input), c.options, naive, naive_out);
+    EXPECT_EQ(naive_out.units, byte_units(c.expected)) << "oracle disagrees";
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096}}) {
+      for (std::size_t capacity : {std::size_t{1}, std::size_t{4096}}) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk) + " capacity " + std::to_string(capacity));
+        ConvertState state{kNoChar, 0};
+        EXPECT_EQ(stream_utf8(c.input, c.options, state, chunk, capacity), c.expected);
+        EXPECT_EQ(state.ergaenzt, c.inserted);
+        EXPECT_EQ(state.letztes, static_cast<unsigned char>(c.input.back()));
+      }
+    }
+  }
+}
+
+// Random UTF-8 and broken sequences, with and without a limit, against the oracle.
+TEST(Convert, RandomUtf8PiecesMatchTheCharacterRules) {
+  std::mt19937 rng(4711);
+  const char* const pieces[] = {
+      "a",    "\r",   "\n",       "\v",   "\x1D",    "\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+      "\xE2", "\x82", "\xF0\x9F", "\xFF", "\xED\xA0"};
+  for (int round = 0; round < 1500; ++round) {
+    std::string piece;
+    for (std::size_t n = rng() % 40; n > 0; --n) piece += pieces[rng() % std::size(pieces)];
+    const ConvertOptions o = opts(rng() % 2 == 0, 1 + rng() % 7, rng() % 3 == 0, rng() % 3 == 0);
+    const bool limited = rng() % 2 == 0;
+    const std::uint64_t lfs = rng() % 12;
+    ConvertState expected_state{'z', 0};
+    NaiveOutput expected;
+    if (limited) expected.lfs_left = lfs;
+    testing::naive_convert_utf8(byte_units(piece), o, expected_state, expected);
+    ConvertState state{'z', 0};
+    LineLimit limit{lfs};
+    bool complete = true;
+    const std::string actual = stream_utf8(piece, o, state, 1 + rng() % 9, 1 + rng() % 8,
+                                           limited ? &limit : nullptr, &complete);
+    ASSERT_EQ(actual, std::string(expected.units.begin(), expected.units.end()))
+        << "round " << round;
+    ASSERT_EQ(complete, !expected.cut) << "round " << round;
+    ASSERT_EQ(state.ergaenzt, expected_state.ergaenzt) << "round " << round;
+    if (complete) {
+      ASSERT_EQ(state.letztes, expected_state.letztes) << "round " << round;
+    }
+  }
+}
+
+TEST(Convert, Utf8DecidedFromTheFirstBytes) {
+  const std::string umlaut = "\xC3\xA4";
+  const struct {
+    const char* name;
+    std::string head;
+    bool cut;
+    Encoding encoding;
+  } table[] = {
+      {"byte order mark",
+       "\xEF\xBB\xBF"
+       "abc",
+       false, Encoding::Utf8},
+      {"byte order mark before Windows-1252", "\xEF\xBB\xBF\xE4", false, Encoding::Utf8},
+      {"valid with an umlaut", "abc" + umlaut, false, Encoding::Utf8},
+      {"ASCII only", "abc\r\n", false, Encoding::Bytes},
+      {"Windows-1252",
+       "Gr\xFC\xDF"
+       "e",
+       false, Encoding::Bytes},
+      {"valid, then a broken byte", umlaut + "\xE4", false, Encoding::Bytes},
+      {"cut inside a sequence at the sample's end", std::string(597, 'a') + umlaut + "\xE2\x82",
+       true, Encoding::Utf8},
+      {"broken off at the end of a short file", umlaut + "\xE2\x82", false, Encoding::Bytes},
+      {"only beyond the sample", std::string(600, 'a') + umlaut, true, Encoding::Bytes},
+      {"UTF-16 stays UTF-16",
+       "\xFF\xFE"
+       "a",
+       false, Encoding::Utf16Le},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(encoding_of(c.head, c.cut), c.encoding);
+  }
+}
+
 TEST(Convert, ReadsOptionsFromTheWindowStateAndWritesTheStatusLine) {
   Session s;
   s.w.Zeilenvorschuebe = true;

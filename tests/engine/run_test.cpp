@@ -164,6 +164,31 @@ TEST_F(RunTest, OutputAndBackupHoldTheConvertedLinesAtEveryChunkSize) {
       {"UTF-16 BE odd length after a last LF", be(u"a\n") + "X", kLfOnly},
       {"UTF-16 byte order mark only", le(u""), kLfOnly},
       {"UTF-16 byte order mark and one byte", be(u"") + "\n", kLfOnly},
+      // UTF-8: records count characters; a sequence is never split.
+      {"UTF-8 records",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC\r\nStra\xC3\x9F"
+       "e",
+       {false, 3, false, false}},
+      {"UTF-8 with byte order mark",
+       "\xEF\xBB\xBF"
+       "\xC3\xA4"
+       "bcdef\n\xC3\xB6",
+       {true, 2, false, false}},
+      {"UTF-8 byte order mark before Windows-1252",
+       "\xEF\xBB\xBF\xE4\xFC"
+       "abc",
+       {false, 2, false, false}},
+      {"UTF-8 with a broken sequence",
+       "\xC3\xA4\xE2\x82\rx\xF0\x9F\x98\x80y\xE2",
+       {true, 1, true, true}},
+      {"UTF-8 sequence across the sample's end",
+       std::string(599, 'a') + "\xE2\x82\xAC" + std::string(700, 'b'),
+       {false, 128, false, false}},
+      {"Windows-1252 stays bytes",
+       "Gr\xFC\xDF"
+       "e\r\n",
+       {false, 2, false, false}},
   };
   for (const RunCase& c : table) {
     for (std::size_t chunk :
@@ -208,6 +233,10 @@ TEST_F(RunTest, NoEmptyLineIsAddedAfterTheLastLine) {
                    14)},
       {"UTF-16 BE last line without end", be(u"a\nb"), kLfOnly,
        std::string("\xfe\xff\0a\0\r\0\n\0b\0\r\0\n", 14)},
+      {"UTF-8 records of characters after the byte order mark",
+       "\xEF\xBB\xBF\xC3\xA4\xC3\xB6\xE2\x82\xAC",
+       {false, 2, false, false},
+       "\xEF\xBB\xBF\xC3\xA4\xC3\xB6\r\n\xE2\x82\xAC\r\n"},
       {"UTF-16 LE odd byte after the last line end", le(u"a") + "Z", kLfOnly,
        std::string("\xff\xfe"
                    "a\0\r\0\n\0Z",
@@ -229,12 +258,18 @@ TEST_F(RunTest, RandomInputsMatchTheLineByLineRules) {
   const char alphabet[] = {'x', 'y', kCR, kLF, kLF, kVT, kGS};
   const char16_t wide[] = {u'x',   u'\r',  u'\n',  u'\n',  u'\v', u'\x1d',
                            0xD83D, 0xDE00, 0xDC00, 0x0A0D, 0x0D0A};
-  for (int round = 0; round < 90; ++round) {
-    const int kind = round % 3;  // bytes, UTF-16 LE, UTF-16 BE
+  const char* const utf8[] = {"x",    "\r",          "\n",           "\v",
+                              "\x1D", "\xC3\xA4",    "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                              "\xE2", "\xEF\xBB\xBF"};
+  for (int round = 0; round < 120; ++round) {
+    const int kind = round % 4;  // bytes, UTF-16 LE, UTF-16 BE, UTF-8
     std::string bytes;
     if (kind == 0) {
       bytes.assign(rng() % 3000, 'x');
       for (char& ch : bytes) ch = alphabet[rng() % sizeof alphabet];
+    } else if (kind == 3) {
+      bytes = rng() % 2 == 0 ? "\xEF\xBB\xBF" : "\xC3\xA4";
+      for (std::size_t n = rng() % 1500; n > 0; --n) bytes += utf8[rng() % (std::size(utf8) - 1)];
     } else {
       std::u16string units(rng() % 1500, u'x');
       for (char16_t& u : units) u = wide[rng() % std::size(wide)];
@@ -250,8 +285,7 @@ TEST_F(RunTest, RandomInputsMatchTheLineByLineRules) {
     s.w.GroesseZeilen = std::to_string(limit);
     const testing::NaiveRun expected = naive_run(bytes, o, limit);
     const RunPacing pacing{std::chrono::milliseconds(20), 1 + rng() % 500, 1 + rng() % 700};
-    ASSERT_EQ(run(pacing), expected.cut ? RunOutcome::Aborted : RunOutcome::Finished)
-        << s.w.Meldung;
+    ASSERT_EQ(run(pacing), expected.cut ? RunOutcome::Cut : RunOutcome::Finished) << s.w.Meldung;
     ASSERT_EQ(output(), expected.output) << "round " << round;
     ASSERT_EQ(backup(), expected.output);
     ASSERT_EQ(s.conv.ergaenzt, expected.state.ergaenzt);
@@ -412,13 +446,13 @@ TEST_F(RunTest, LineLimitCutsTheOutputAfterItsMthLf) {
       set_options(row.options);
       s.w.Kuerzen = true;
       s.w.GroesseZeilen = std::to_string(row.limit);
-      EXPECT_EQ(run(chunk), row.cut ? RunOutcome::Aborted : RunOutcome::Finished);
+      EXPECT_EQ(run(chunk), row.cut ? RunOutcome::Cut : RunOutcome::Finished);
       EXPECT_EQ(output(), row.expected);
       EXPECT_EQ(backup(), row.expected);
       EXPECT_EQ(s.w.Meldung,
-                row.cut ? count_text(row.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!"
-                        : "Fertig! " + count_text(row.ergaenzt) + " <CR> ergänzt.");
-      EXPECT_EQ(s.w.LaengeOutput, length_text(row.expected.size(), s.locale));
+                "Fertig! " + count_text(row.ergaenzt) + " <CR> ergänzt" +
+                    (row.cut ? "; nach " + std::to_string(row.limit) + " Zeilen gekürzt." : "."));
+      EXPECT_EQ(s.w.LaengeOutput, length_text(row.expected.size()));
       if (row.cut) {
         EXPECT_EQ(s.w.ProgressBar1, 100.0F);
       }
@@ -438,7 +472,7 @@ TEST_F(RunTest, LineLimitChangedDuringTheRun) {
     s.w.Kuerzen = true;
     s.w.GroesseZeilen = "3";
     host.on_yield = [&] { s.w.GroesseZeilen = row.typed; };
-    EXPECT_EQ(run(), RunOutcome::Aborted);
+    EXPECT_EQ(run(), RunOutcome::Cut);
     EXPECT_EQ(output(), repeat("z\r\n", static_cast<int>(row.lines_out)));
   }
 }
@@ -558,7 +592,7 @@ TEST_F(RunTest, NoAtTheBigFileQuestionLeavesEveryFileAndTheWindowAsItWas) {
     s.w.Start_enabled = true;
     EXPECT_EQ(run(), RunOutcome::Declined);
     EXPECT_EQ(host.big_file_questions, 1);
-    EXPECT_EQ(s.w.Meldung, "Eingabedatei: '" + in_path + "'");
+    EXPECT_EQ(s.w.Meldung, kDeclinedMessage);
     EXPECT_EQ(s.w.Ende_caption, "Ende");
     EXPECT_FALSE(s.w.Ende_default);
     EXPECT_TRUE(s.w.Start_enabled);
@@ -890,11 +924,12 @@ TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
          fs::create_directory(t.in_path);
        },
        "Fehler: Die Eingabedatei '"},
+      // A missing folder is named as such, with the role of the file that was to go there.
       {"output folder missing", [](RunTest& t) { t.s.w.PfadOutput = t.dir.file("fehlt/out.txt"); },
-       "Fehler: Die Datei '"},
+       "Fehler: Der Ordner '"},
       {"backup folder missing",
        [](RunTest& t) { t.s.settings.Backpfad = t.dir.file("fehlt/b_%%DAT%%.txt"); },
-       "Fehler: Die Datei '"},
+       "Fehler: Der Ordner '"},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
@@ -903,6 +938,11 @@ TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
     EXPECT_EQ(run(), RunOutcome::Failed);
     EXPECT_EQ(s.w.Meldung.rfind(row.expected_start, 0), 0U) << s.w.Meldung;
     EXPECT_NE(s.w.Meldung.find("' "), std::string::npos) << "names the file";
+    if (std::string(row.name).find("folder missing") != std::string::npos) {
+      const bool output = std::string(row.name).rfind("output", 0) == 0;
+      EXPECT_EQ(s.w.Meldung, "Fehler: Der Ordner '" + dir.file("fehlt") + "' für die " +
+                                 (output ? "Ausgabedatei" : "Sicherungsdatei") + " fehlt.");
+    }
     EXPECT_FALSE(fs::exists(dir.file("out.txt")));
     EXPECT_FALSE(fs::exists(backup_path()));
     expect_idle();
@@ -940,7 +980,7 @@ TEST_F(RunTest, FullDiskLeavesTheEarlierFilesAndNoPartialOnes) {
     std::signal(SIGXFSZ, previous_handler);
 
     EXPECT_EQ(outcome, RunOutcome::Failed);
-    EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Datei '" + s.w.PfadOutput + "'", 0), 0U)
+    EXPECT_EQ(s.w.Meldung.rfind("Fehler: Die Ausgabedatei '" + s.w.PfadOutput + "'", 0), 0U)
         << s.w.Meldung;
     EXPECT_EQ(s.w.Meldung.find("Fertig"), std::string::npos);
     EXPECT_EQ(testing::list_dir(dir.path()), before);
@@ -963,7 +1003,7 @@ TEST_F(RunTest, EarlierFilesAreReplacedOnlyWhenTheRunKeepsItsFiles) {
     std::string kept;  // what the final names hold afterwards; empty: the earlier files
   } table[] = {
       {"finished", End::Finished, RunOutcome::Finished, "a\r\nb\r\nc\r\n"},
-      {"cut at the line limit", End::Cut, RunOutcome::Aborted, "a\r\nb\r\n"},
+      {"cut at the line limit", End::Cut, RunOutcome::Cut, "a\r\nb\r\n"},
       {"cancelled with Kuerzen", End::CancelKuerzen, RunOutcome::Aborted, "a\r\n"},
       {"program ended", End::ProgramEnded, RunOutcome::Ended, "a\r\n"},
       {"cancelled without Kuerzen", End::Cancel, RunOutcome::Aborted, ""},

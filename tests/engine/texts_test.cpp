@@ -10,9 +10,8 @@ TEST(Texts, CountText) {
   EXPECT_EQ(count_text(12), " 12");
 }
 
-TEST(Texts, LengthTextGroupsByThreesAndWritesZeroAsNothing) {
-  LocaleTexts de;
-  de.thousands_sep = ".";
+// German grouping whatever the system's language, like every other text of the program.
+TEST(Texts, LengthTextGroupsByThreesTheGermanWayAndWritesZeroAsNothing) {
   const struct {
     std::uint64_t n;
     const char* text;
@@ -25,10 +24,7 @@ TEST(Texts, LengthTextGroupsByThreesAndWritesZeroAsNothing) {
       {5368709120ULL, "Länge: 5.368.709.120 Bytes"},  // beyond 4 GiB
       {18446744073709551615ULL, "Länge: 18.446.744.073.709.551.615 Bytes"},
   };
-  for (const auto& row : table) EXPECT_EQ(length_text(row.n, de), row.text);
-  LocaleTexts fr;
-  fr.thousands_sep = "\u202f";
-  EXPECT_EQ(length_text(1234567, fr), "Länge: 1\u202f234\u202f567 Bytes");
+  for (const auto& row : table) EXPECT_EQ(length_text(row.n), row.text);
 }
 
 TEST(Texts, NumericValueOfAFieldText) {

@@ -284,7 +284,11 @@ TEST(FullDisk, DuringTheRunRemovesOutputAndBackupAndKeepsTheInput) {
     const std::string failing = row.backup_on_small_disk ? backup : s.w.PfadOutput;
 
     EXPECT_EQ(run_conversion(s, host, RunPacing{}), RunOutcome::Failed);
-    EXPECT_TRUE(starts_with(s.w.Meldung, "Fehler: Die Datei '" + failing + "'")) << s.w.Meldung;
+    EXPECT_TRUE(starts_with(
+        s.w.Meldung, std::string("Fehler: Die ") +
+                         (row.backup_on_small_disk ? "Sicherungsdatei '" : "Ausgabedatei '") +
+                         failing + "' kann nicht geschrieben werden: "))
+        << s.w.Meldung;
     EXPECT_TRUE(contains(s.w.Meldung, std::error_code(ENOSPC, std::generic_category()).message()))
         << s.w.Meldung;
     EXPECT_FALSE(contains(s.w.Meldung, "Fertig"));

@@ -84,18 +84,17 @@ TEST_F(LargeFile, ProgressAndLengthsOfATruncatedRun) {
     lengths.push_back(s.w.LaengeOutput);
   };
   EXPECT_EQ(run_conversion(s, host, RunPacing{std::chrono::nanoseconds(0), 0, 4096}),
-            RunOutcome::Aborted);
+            RunOutcome::Cut);
 
   // Lines "kopf" and "zwei<LF>mitte" (a CR goes before its LF): B = 6, 6 + 12 = 18; the third
   // output line ends with that LF, so "drei" is cut and B becomes L.
-  ASSERT_EQ(progress.size(), 3U);
+  ASSERT_EQ(progress.size(), 2U);
   EXPECT_FLOAT_EQ(progress[0], static_cast<float>(6.0 * (100.0 / static_cast<double>(kLength))));
   EXPECT_FLOAT_EQ(progress[1], static_cast<float>(18.0 * (100.0 / static_cast<double>(kLength))));
-  EXPECT_EQ(progress[2], 100.0F);
   // The bytes written.
   EXPECT_EQ(lengths[0], "Länge: 6 Bytes");
   EXPECT_EQ(lengths[1], "Länge: 19 Bytes");
-  EXPECT_EQ(lengths[2], "Länge: 19 Bytes");
+  EXPECT_EQ(s.w.LaengeOutput, "Länge: 19 Bytes");
   EXPECT_EQ(s.w.LaengeInput, "Länge: 4.294.967.301 Bytes");
   EXPECT_EQ(s.w.ProgressBar1, 100.0F);
   EXPECT_EQ(read_file(s.w.PfadOutput), "kopf\r\nzwei\r\nmitte\r\n");
@@ -105,10 +104,8 @@ TEST_F(LargeFile, ProgressAndLengthsOfATruncatedRun) {
 }
 
 TEST(LargeNumbers, LengthTextsAndCountsBeyond32Bits) {
-  LocaleTexts de;
-  de.thousands_sep = ".";
-  EXPECT_EQ(length_text(k4GiB - 1, de), "Länge: 4.294.967.295 Bytes");
-  EXPECT_EQ(length_text(k4GiB, de), "Länge: 4.294.967.296 Bytes");
+  EXPECT_EQ(length_text(k4GiB - 1), "Länge: 4.294.967.295 Bytes");
+  EXPECT_EQ(length_text(k4GiB), "Länge: 4.294.967.296 Bytes");
   EXPECT_EQ(count_text(k4GiB + 1), " 4294967297");
   // A line limit beyond 32 bits keeps its value.
   EXPECT_EQ(numeric_value("4294967297"), 4294967297.0);

@@ -225,9 +225,11 @@ TEST_F(NamedRun, AFileHeldOpenByAnotherProgramFailsCleanly) {
       EXPECT_EQ(outcome, RunOutcome::Failed);
     }
     const std::string& message = run_session.w.Meldung;
-    EXPECT_TRUE(starts_with(message, "Fehler: Die Datei '" + locked_path + "' kann nicht "))
-        << message;
-    EXPECT_GT(message.size(), ("Fehler: Die Datei '" + locked_path + "' kann nicht ").size());
+    const std::string start = std::string("Fehler: Die ") +
+                              (c.lock_backup ? "Sicherungsdatei '" : "Ausgabedatei '") +
+                              locked_path + "' kann nicht ";
+    EXPECT_TRUE(starts_with(message, start)) << message;
+    EXPECT_GT(message.size(), start.size());
     EXPECT_TRUE(valid_utf8(message)) << message;
     EXPECT_EQ(read_file(input), kInput);
     EXPECT_EQ(read_file(locked_path), "in Gebrauch");

@@ -229,11 +229,11 @@ TEST(OutputChosen, TakesOnlyANonEmptyName) {
   EXPECT_EQ(s.w.PfadOutput, "/daten/neu.txt");
 }
 
-TEST(OutputDialogPreset, AppendsOutAfterTheWholeInputPath) {
+TEST(OutputDialogPreset, ProposesTheDefaultOutputName) {
   Session s;
-  EXPECT_EQ(output_dialog_preset(s), "_Out");
+  EXPECT_EQ(output_dialog_preset(s), "");
   s.w.PfadInput = "C:\\daten\\liste.txt";
-  EXPECT_EQ(output_dialog_preset(s), "C:\\daten\\liste.txt_Out");
+  EXPECT_EQ(output_dialog_preset(s), "C:\\daten\\liste_Out.txt");
 }
 
 }  // namespace

@@ -198,14 +198,40 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{"OverlongIsNotUtf8", "\xc0\xaf", "À¯"}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
-TEST_F(PreviewTest, ConvertedViewShowsUtf8SplitByRecordsWithReplacementMarks) {
-  // Splitting inside a character leaves its halves apart; the view stays valid text.
-  s.w.FixeLaenge = true;
-  s.w.Reclen = "2";
-  ASSERT_TRUE(preview_of("aä").ok());
-  EXPECT_EQ(s.w.Inputtext, "aä");
-  // "ä" is bytes 2 and 3, and the break goes in front of byte 3.
-  EXPECT_EQ(s.w.Outputtext, "a\xef\xbf\xbd\r\n\xef\xbf\xbd");
+// A UTF-8 file is named so, and its records count characters: no character is split. A byte
+// order mark is not shown and not counted.
+TEST_F(PreviewTest, Utf8IsNamedAndItsRecordsCountCharacters) {
+  const struct {
+    const char* name;
+    std::string content;
+    const char* infilename;
+    const char* inputtext;
+    const char* outputtext;
+  } table[] = {
+      {"UTF-8",
+       "a\xC3\xA4\xE2\x82\xAC"
+       "b",
+       "liste.txt (UTF-8)", "aä€b", "aä\r\n€b"},
+      {"UTF-8 with byte order mark",
+       "\xEF\xBB\xBF"
+       "abc",
+       "liste.txt (UTF-8)", "abc", "ab\r\nc"},
+      // Windows-1252: one character per byte, as always.
+      {"Windows-1252",
+       "a\xE4\xFC"
+       "b",
+       "liste.txt", "aäüb", "aä\r\nüb"},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    s.w.FixeLaenge = true;
+    s.w.Reclen = "2";
+    ASSERT_TRUE(preview_of(row.content).ok());
+    EXPECT_EQ(s.w.Infilename, row.infilename);
+    EXPECT_EQ(s.w.Inputtext, row.inputtext);
+    // No line end in the sample: the record length becomes 128 after the conversion.
+    EXPECT_EQ(s.w.Outputtext, row.outputtext);
+  }
 }
 
 TEST_F(PreviewTest, Utf16InBothByteOrdersIsShownDecodedAndNamed) {
@@ -269,14 +295,15 @@ TEST_F(PreviewTest, Utf16SampleCutInsideAPairOrEndingInAnOddByte) {
   EXPECT_EQ(s.w.LaengeInput, "Länge: 7 Bytes");
 }
 
-TEST_F(PreviewTest, AUtf8ByteOrderMarkIsShownAsText) {
+TEST_F(PreviewTest, AUtf8ByteOrderMarkMakesAUtf8FileAndIsNotShown) {
+  s.w.Zeilenvorschuebe = false;
   ASSERT_TRUE(preview_of("\xef\xbb\xbf"
                          "a\n")
                   .ok());
-  EXPECT_EQ(s.w.Infilename, "liste.txt");
-  EXPECT_EQ(s.w.Inputtext,
-            "\xef\xbb\xbf"
-            "a<lf> ");
+  EXPECT_EQ(s.w.Infilename, "liste.txt (UTF-8)");
+  EXPECT_EQ(s.w.Inputtext, "a<lf> ");
+  EXPECT_EQ(s.w.Outputtext, "a\n");
+  EXPECT_TRUE(s.w.Zeilenvorschuebe) << "detection judges the text after the mark";
 }
 
 class PreviewFailureTest : public PreviewTest {

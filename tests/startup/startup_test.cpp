@@ -555,8 +555,8 @@ TEST_F(StartUp, BatchWithOptionsFromTheSettingsFile) {
        std::string(128, 'x') + "\r\n" + std::string(72, 'x') + "\r\n", 0, 0},
       // A record length from the file applies where the sample has line ends.
       {"Reclen", "FixeLaenge=1\r\nReclen=3\r\n", "abcdefg\r\n", "abc\r\ndef\r\ng\r\n", 0, 0},
-      // The line limit cuts the output like a cancel: M lines stay, the run counts as cut.
-      {"Kuerzen", "Kuerzen=1\r\nGroesseZeilen=2\r\n", "1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n", 0, 1},
+      // The line limit is the result asked for: M lines stay, and the conversion counts as done.
+      {"Kuerzen", "Kuerzen=1\r\nGroesseZeilen=2\r\n", "1\r\n2\r\n3\r\n4\r\n", "1\r\n2\r\n", 0, 0},
       {"ZeilenvorschuebeOff", "Zeilenvorschuebe=0\r\n", "a\r\nb\nc\r\n", "a\r\nb\nc\r\n", 0, 0},
   };
   for (const auto& c : cases) {

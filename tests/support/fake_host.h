@@ -30,6 +30,10 @@ class FakeHost : public Host {
   }
   bool unattended() override { return nobody_sees; }
   void report_line(std::string_view line) override { reported.emplace_back(line); }
+  bool confirm_end_during_run() override {
+    ++end_questions;
+    return end_answer;
+  }
   std::chrono::steady_clock::time_point now() override { return clock; }
   std::tm local_time() override { return wall_time; }
   void focus(FocusTarget target) override { focus_requests.push_back(target); }
@@ -51,6 +55,7 @@ class FakeHost : public Host {
   std::vector<std::string> reported;
   // The window cannot be seen (as on the offscreen platform).
   bool nobody_sees = false;
+  bool end_answer = false;
 
   int status_paints = 0;
   int window_paints = 0;
@@ -58,6 +63,7 @@ class FakeHost : public Host {
   int big_file_questions = 0;
   // Each series question: how many big files of how many.
   std::vector<std::pair<std::size_t, std::size_t>> asked_big_files;
+  int end_questions = 0;
   std::vector<FocusTarget> focus_requests;
   bool ended = false;
   int end_status = -1;

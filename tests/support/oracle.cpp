@@ -1,5 +1,7 @@
 #include "support/oracle.h"
 
+#include <vector>
+
 namespace quorvelin::testing {
 
 namespace {
@@ -21,6 +23,7 @@ void append_unit(std::string& bytes, std::uint16_t u, Encoding encoding) {
   const char hi = static_cast<char>(u >> 8);
   switch (encoding) {
     case Encoding::Bytes:
+    case Encoding::Utf8:
       bytes += lo;
       break;
     case Encoding::Utf16Le:
@@ -48,13 +51,36 @@ bool NaiveOutput::put(std::initializer_list<std::uint16_t> more) {
   return true;
 }
 
-void naive_convert_units(const Units& piece, bool surrogates, const ConvertOptions& options,
-                         ConvertState& state, NaiveOutput& out) {
+namespace {
+
+// The length of the valid UTF-8 sequence at piece[i], or 0, by the table of well-formed
+// sequences.
+std::size_t valid_sequence_at(const Units& piece, std::size_t i) {
+  const auto in = [&](std::size_t k, std::uint16_t lo, std::uint16_t hi) {
+    return i + k < piece.size() && piece[i + k] >= lo && piece[i + k] <= hi;
+  };
+  const std::uint16_t b = piece[i];
+  if (b >= 0xC2 && b <= 0xDF) return in(1, 0x80, 0xBF) ? 2 : 0;
+  if (b == 0xE0) return in(1, 0xA0, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+  if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+    return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (b == 0xED) return in(1, 0x80, 0x9F) && in(2, 0x80, 0xBF) ? 3 : 0;
+  if (b == 0xF0) return in(1, 0x90, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+  if (b >= 0xF1 && b <= 0xF3) {
+    return in(1, 0x80, 0xBF) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  if (b == 0xF4) return in(1, 0x80, 0x8F) && in(2, 0x80, 0xBF) && in(3, 0x80, 0xBF) ? 4 : 0;
+  return 0;
+}
+
+// The rules, with begins[i] telling whether unit i begins a character.
+void naive_convert_marked(const Units& piece, const std::vector<bool>& begins_at,
+                          const ConvertOptions& options, ConvertState& state, NaiveOutput& out) {
   std::uint64_t p = 0;  // the position of the current character, from 1
-  bool after_high = false;
-  for (const std::uint16_t c : piece) {
-    const bool begins = !(surrogates && after_high && is_low(c));
-    after_high = begins && surrogates && is_high(c);
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const std::uint16_t c = piece[i];
+    const bool begins = begins_at[i];
     if (begins) ++p;
     if (options.Zeilenvorschuebe && c == kLfValue && state.letztes != kCR) {
       if (!out.put({kCrValue})) return;
@@ -79,6 +105,30 @@ void naive_convert_units(const Units& piece, bool surrogates, const ConvertOptio
   }
 }
 
+}  // namespace
+
+void naive_convert_units(const Units& piece, bool surrogates, const ConvertOptions& options,
+                         ConvertState& state, NaiveOutput& out) {
+  std::vector<bool> begins(piece.size(), true);
+  bool after_high = false;
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    begins[i] = !(surrogates && after_high && is_low(piece[i]));
+    after_high = begins[i] && surrogates && is_high(piece[i]);
+  }
+  naive_convert_marked(piece, begins, options, state, out);
+}
+
+void naive_convert_utf8(const Units& piece, const ConvertOptions& options, ConvertState& state,
+                        NaiveOutput& out) {
+  std::vector<bool> begins(piece.size(), true);
+  for (std::size_t i = 0; i < piece.size();) {
+    const std::size_t n = valid_sequence_at(piece, i);
+    for (std::size_t k = 1; k < n; ++k) begins[i + k] = false;
+    i += n == 0 ? 1 : n;
+  }
+  naive_convert_marked(piece, begins, options, state, out);
+}
+
 std::string naive_convert(std::string_view piece, const ConvertOptions& options,
                           ConvertState& state) {
   Units units;
@@ -92,12 +142,14 @@ std::string naive_convert(std::string_view piece, const ConvertOptions& options,
 
 NaiveRun naive_run(std::string_view file, const ConvertOptions& options, std::uint64_t max_lines) {
   NaiveRun run;
-  run.encoding = encoding_of(file);
-  const bool utf16 = run.encoding != Encoding::Bytes;
+  run.encoding = encoding_of(file.substr(0, 600), file.size() > 600);
+  const bool utf16 = run.encoding == Encoding::Utf16Le || run.encoding == Encoding::Utf16Be;
+  const bool utf8 = run.encoding == Encoding::Utf8;
+  const std::string_view bom = utf8 && file.substr(0, 3) == "\xEF\xBB\xBF" ? file.substr(0, 3) : "";
   Units input;
   std::string odd;
   if (!utf16) {
-    for (const char c : file) input.push_back(static_cast<unsigned char>(c));
+    for (const char c : file.substr(bom.size())) input.push_back(static_cast<unsigned char>(c));
   } else {
     const std::string_view text = file.substr(kBomSize);
     const bool little = run.encoding == Encoding::Utf16Le;
@@ -121,7 +173,11 @@ NaiveRun naive_run(std::string_view file, const ConvertOptions& options, std::ui
       if (i < input.size() && input[i] == kLfValue) ++i;
     }
     const std::size_t before = out.units.size();
-    naive_convert_units(line, utf16, options, run.state, out);
+    if (utf8) {
+      naive_convert_utf8(line, options, run.state, out);
+    } else {
+      naive_convert_units(line, utf16, options, run.state, out);
+    }
     if (out.cut) break;
     const bool ends_with_lf = out.units.size() > before && out.units.back() == kLfValue;
     if (ended_by_cr || !ends_with_lf) out.put({kCrValue, kLfValue});
@@ -131,6 +187,7 @@ NaiveRun naive_run(std::string_view file, const ConvertOptions& options, std::ui
   run.cut = out.cut;
 
   if (utf16) append_unit(run.output, 0xFEFF, run.encoding);
+  run.output += bom;
   for (const std::uint16_t u : out.units) append_unit(run.output, u, run.encoding);
   if (!out.cut) run.output += odd;
   return run;

@@ -32,6 +32,11 @@ struct NaiveOutput {
 void naive_convert_units(const Units& piece, bool surrogates, const ConvertOptions& options,
                          ConvertState& state, NaiveOutput& out);
 
+// The same for a piece of UTF-8 bytes: a valid sequence is one character for the record length,
+// and so is each byte that is part of no valid sequence.
+void naive_convert_utf8(const Units& piece, const ConvertOptions& options, ConvertState& state,
+                        NaiveOutput& out);
+
 // The same for a piece of bytes, without a limit.
 std::string naive_convert(std::string_view piece, const ConvertOptions& options,
                           ConvertState& state);
@@ -45,7 +50,7 @@ struct NaiveRun {
   Encoding encoding = Encoding::Bytes;
 };
 
-// The encoding from the first bytes; lines end at CR or CR LF; every line converted on its own
+// The encoding from the first 600 bytes; lines end at CR or CR LF; every line converted on its own
 // and followed by CR LF, except a last line ended by the end of the file whose converted text
 // ends with LF; a byte order mark written first and an odd last byte last; with max_lines (not
 // 0) the output ends after its max_lines-th LF when more would follow.

@@ -63,6 +63,14 @@ const char* way_name(Way way) {
   return "?";
 }
 
+// Performs an accessibility action on the widget, through its action interface.
+void do_action(QWidget* widget, const QString& action) {
+  QAccessibleInterface* iface = accessible(widget);
+  QAccessibleActionInterface* actions = iface != nullptr ? iface->actionInterface() : nullptr;
+  ASSERT_NE(actions, nullptr) << widget->objectName().toStdString();
+  actions->doAction(action);
+}
+
 void change(QCheckBox* box, Way way) {
   const bool before = box->isChecked();
   switch (way) {
@@ -74,11 +82,11 @@ void change(QCheckBox* box, Way way) {
       QTest::keyClick(box, Qt::Key_Space);
       break;
     case Way::AccessibleToggle:
-      accessible(box)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+      do_action(box, QAccessibleActionInterface::toggleAction());
       break;
     case Way::AccessiblePress:
       // A press is an animated click: the state changes a moment later.
-      accessible(box)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      do_action(box, QAccessibleActionInterface::pressAction());
       EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked() != before; }, 2000));
       break;
     case Way::ToolSetsChecked:

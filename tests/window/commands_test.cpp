@@ -28,6 +28,7 @@
 #include "engine/texts.h"
 #include "files/locale_texts.h"
 #include "platform/system.h"
+#include "startup/commands.h"
 #include "startup/startup.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
@@ -224,7 +225,8 @@ TEST_F(CommandsTest, BigFileQuestionAnsweredYesOrNo) {
       // Nothing was created; the window is as it was before Start.
       EXPECT_FALSE(fs::exists(output));
       EXPECT_TRUE(backup.empty());
-      EXPECT_EQ(meldung(), "Eingabedatei: '" + input + "'");
+      // The status line says that nothing was converted.
+      EXPECT_EQ(meldung(), "Die Konvertierung wurde nicht gestartet; es wurde nichts geschrieben.");
       EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
       EXPECT_TRUE(control<QPushButton>("Inputfile")->isEnabled());
       EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
@@ -240,6 +242,7 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
   const std::string input = dir.write("lang.txt", text);
   const std::string output = dir.file("lang_Out.txt");
 
+  // Closing asks first; Yes cancels as Ende does and then ends the program.
   enum class Action { Ende, EndeWithKuerzen, Close };
   for (const Action action : {Action::Ende, Action::EndeWithKuerzen, Action::Close}) {
     SCOPED_TRACE(static_cast<int>(action));
@@ -255,10 +258,12 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
 
     int progress_seen = -1;
     QString length_seen;
+    bool asked = false;
     during_run([&] {
       progress_seen = control<QProgressBar>("ProgressBar1")->value();
       length_seen = control<QLabel>("LängeOutput")->text();
       if (action == Action::Close) {
+        answer_next_question(&window, QMessageBox::Yes, &asked);
         window.close();
       } else {
         click("Ende");
@@ -271,8 +276,9 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
     EXPECT_LT(progress_seen, kProgressSteps);
     EXPECT_FALSE(length_seen.isEmpty());
 
+    EXPECT_EQ(asked, action == Action::Close);
     const std::string backup = backup_in(dir.path());
-    if (action == Action::Ende) {
+    if (action != Action::EndeWithKuerzen) {
       EXPECT_FALSE(fs::exists(output));
       EXPECT_TRUE(backup.empty());
     } else {
@@ -291,7 +297,6 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
     if (action == Action::Close) {
       EXPECT_TRUE(s.ending);
       EXPECT_TRUE(host.ended());
-      EXPECT_FALSE(window.isVisible());
     } else {
       EXPECT_FALSE(s.ending);
       EXPECT_FALSE(s.abbruch);
@@ -301,6 +306,129 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
                 count_text(session.conv.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!");
     }
   }
+}
+
+// Lines ended by CR LF, 7 bytes each.
+std::string crlf_lines(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "zeile\r\n";
+  return text;
+}
+
+TEST_F(CommandsTest, ClosingDuringARunAsksAndNoGoesOn) {
+  const std::string input = dir.write("zeilen.txt", crlf_lines(300));
+  choose_input(input);
+  bool asked = false;
+  std::string question;
+  std::string preset;
+  during_run([&] {
+    // The question is answered by the timer above, from inside its own event loop.
+    QTimer::singleShot(1, &window, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      asked = true;
+      question = box->text().toStdString();
+      preset = box->defaultButton() == box->button(QMessageBox::No) ? "Nein" : "Ja";
+      box->button(QMessageBox::No)->click();
+    });
+    window.close();
+  });
+  RunPacing every_chunk;
+  every_chunk.interval = 0ns;
+  every_chunk.bytes_between_checks = 0;
+  every_chunk.chunk_size = 100;
+  EXPECT_EQ(run_conversion(session, host, every_chunk), RunOutcome::Finished);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(question, "Die Konvertierung läuft noch. Abbrechen und beenden?");
+  EXPECT_EQ(preset, "Nein");
+  EXPECT_FALSE(session.ending);
+  EXPECT_EQ(read_file(dir.file("zeilen_Out.txt")), crlf_lines(300));
+  EXPECT_EQ(meldung(), "Fertig!  0 <CR> ergänzt.");
+}
+
+TEST_F(CommandsTest, ADoubleClickOnAbbrechenCancelsOnly) {
+  const std::string input = dir.write("zeilen.txt", crlf_lines(300));
+  choose_input(input);
+  during_run([&] { click("Ende"); });
+  RunPacing every_chunk;
+  every_chunk.interval = 0ns;
+  every_chunk.bytes_between_checks = 0;
+  every_chunk.chunk_size = 100;
+  EXPECT_EQ(run_conversion(session, host, every_chunk), RunOutcome::Aborted);
+  // The second click of the double click lands on Ende once the run has stopped.
+  click("Ende");
+  EXPECT_EQ(meldung(), " 0 <CR> ergänzt; Ausführung wurde abgebrochen!");
+  EXPECT_FALSE(session.ending);
+  EXPECT_FALSE(host.ended());
+
+  // A moment later Ende ends the program again.
+  clock += kCancelGuard;
+  click("Ende");
+  EXPECT_TRUE(session.ending);
+}
+
+// After a cancel LaengeOutput shows what is under the output's name; another input clears it
+// and the progress bar. Lengths are grouped the German way whatever the system's locale says.
+TEST_F(CommandsTest, LengthsShowWhatIsThereInGerman) {
+  session.locale.thousands_sep = ",";
+  const std::string input = dir.write("zeilen.txt", crlf_lines(300));
+  const std::string output = dir.file("zeilen_Out.txt");
+  choose_input(input);
+  EXPECT_EQ(control<QLabel>("LängeInput")->text().toStdString(), "Länge: 2.100 Bytes");
+
+  RunPacing every_chunk;
+  every_chunk.interval = 0ns;
+  every_chunk.bytes_between_checks = 0;
+  every_chunk.chunk_size = 100;
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier output" : "no output yet");
+    if (earlier) write_file(output, std::string(1234, 'e'));
+    during_run([&] { click("Ende"); });
+    EXPECT_EQ(run_conversion(session, host, every_chunk), RunOutcome::Aborted);
+    window.show_state();
+    EXPECT_EQ(control<QLabel>("LängeOutput")->text().toStdString(),
+              earlier ? "Länge: 1.234 Bytes" : "");
+    EXPECT_GT(control<QProgressBar>("ProgressBar1")->value(), 0);
+  }
+
+  // A finished run shows its length; another input clears it and the progress.
+  clock += kCancelGuard;
+  click("Start");
+  EXPECT_EQ(control<QLabel>("LängeOutput")->text().toStdString(), "Länge: 2.100 Bytes");
+  choose_input(dir.write("andere.txt", "a\r\n"));
+  EXPECT_EQ(control<QLabel>("LängeOutput")->text().toStdString(), "");
+  EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), 0);
+}
+
+// A cut at the line limit is the result asked for; a UTF-8 file is named so and split into
+// records of characters.
+TEST_F(CommandsTest, ACutAtTheLineLimitAndRecordsOfUtf8Characters) {
+  const std::string input = dir.write("liste.txt", crlf_lines(10));
+  choose_input(input);
+  click_box("Kuerzen");
+  QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "4");
+  click("Start");
+  EXPECT_EQ(meldung(), "Fertig!  0 <CR> ergänzt; nach 4 Zeilen gekürzt.");
+  EXPECT_EQ(read_file(dir.file("liste_Out.txt")), crlf_lines(4));
+  EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), kProgressSteps);
+  click_box("Kuerzen");
+
+  // Without a line end in the sample FixeLaenge is checked by the preview.
+  const std::string utf8 = dir.write("umlaute.txt",
+                                     "Gr\xC3\xBC\xC3\x9F"
+                                     "e\xE2\x82\xAC"
+                                     "xy");
+  choose_input(utf8);
+  EXPECT_EQ(control<QLabel>("Infilename")->text().toStdString(), "umlaute.txt (UTF-8)");
+  ASSERT_TRUE(control<QCheckBox>("FixeLaenge")->isChecked());
+  control<QLineEdit>("Reclen")->selectAll();
+  QTest::keyClicks(control<QLineEdit>("Reclen"), "3");
+  EXPECT_EQ(control<QPlainTextEdit>("Outputtext")->toPlainText().toStdString(), "Grü\nße€\nxy");
+  clock += kCancelGuard;
+  click("Start");
+  EXPECT_EQ(read_file(dir.file("umlaute_Out.txt")),
+            "Gr\xC3\xBC\r\n\xC3\x9F"
+            "e\xE2\x82\xAC\r\nxy\r\n");
 }
 
 TEST_F(CommandsTest, AnOptionChangedInsideALineAppliesFromTheNextLineOn) {
@@ -403,14 +531,22 @@ TEST_F(CommandsTest, TheConvertedPreviewFollowsTheOptions) {
       {"Reclen set by a tool", [&] { reclen->setText(QStringLiteral("3")); },
        "ab\r\n\r\ncd\r\n\x1d\r\n"
        "ef\n"},
-      {"Kuerzen and GroesseZeilen",
-       [&] {
-         click_box("Kuerzen");
-         QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "1");
-       },
+      // With a line limit the view ends where a run's output would.
+      {"Kuerzen checked, no maximum yet", [&] { click_box("Kuerzen"); },
        "ab\r\n\r\ncd\r\n\x1d\r\n"
        "ef\n"},
+      {"GroesseZeilen typed", [&] { QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "3"); },
+       "ab\r\n\r\ncd\r\n"},
       {"FixeLaenge off", [&] { click_box("FixeLaenge"); },
+       "ab\r\ncd\r\n\x1d"
+       "ef\n"},
+      {"GroesseZeilen 1",
+       [&] {
+         control<QLineEdit>("GroesseZeilen")->selectAll();
+         QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "1");
+       },
+       "ab\r\n"},
+      {"Kuerzen off", [&] { click_box("Kuerzen"); },
        "ab\r\ncd\r\n\x1d"
        "ef\n"},
   };
@@ -445,17 +581,31 @@ TEST_F(CommandsTest, DuringARunTheConvertedPreviewStays) {
   EXPECT_EQ(session.w.Outputtext, shown);
 }
 
-// Drags the URLs over the window and drops them there, as a file manager does. Returns whether
-// the window took the drag.
+// Drags the URLs over the window and drops them there, as a file manager does that offers to
+// copy or move them (and moves when nothing else is asked). Returns whether the window took the
+// drag. A drag the window takes is a copy at every step; one it refuses has the ignore action.
 bool drag_and_drop(QWidget& window, const QList<QUrl>& urls) {
   QMimeData data;
   data.setUrls(urls);
   const QPoint at = window.rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setDropAction(Qt::MoveAction);
   QApplication::sendEvent(&window, &enter);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  move.setDropAction(Qt::MoveAction);
+  QApplication::sendEvent(&window, &move);
+  QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+  drop.setDropAction(Qt::MoveAction);
   QApplication::sendEvent(&window, &drop);
-  return enter.isAccepted() && drop.isAccepted();
+  // After a refused enter the later events never reach the window.
+  EXPECT_EQ(enter.dropAction(), enter.isAccepted() ? Qt::CopyAction : Qt::IgnoreAction);
+  for (const QDropEvent* e : {static_cast<QDropEvent*>(&move), &drop}) {
+    if (e->isAccepted()) {
+      EXPECT_EQ(e->dropAction(), Qt::CopyAction);
+    }
+  }
+  return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
 }
 
 QUrl local(const std::string& path) {

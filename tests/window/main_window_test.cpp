@@ -168,12 +168,16 @@ TEST_F(MainWindowTest, StartRunsTheConversionAndEnterThenPressesEnde) {
   EXPECT_EQ(host.exit_status(), 0);
 }
 
-TEST_F(MainWindowTest, EnterInAValueFieldDuringARunCancelsIt) {
+// Enter in a text field neither cancels a run nor, once Ende is the default button, ends the
+// program.
+TEST_F(MainWindowTest, EnterInAValueFieldNeverCancelsOrEnds) {
   show_active();
   prepare_run("a\r\nb\r\nc\r\n");
   session.w.Kuerzen = true;
   session.w.GroesseZeilen = "1000";
   session.w.GroesseZeilen_enabled = true;
+  session.w.FixeLaenge = true;
+  session.w.Reclen_enabled = true;
   window.show_state();
   QTimer::singleShot(0, &window, [&] {
     auto* field = control<QLineEdit>("GroesseZeilen");
@@ -183,9 +187,23 @@ TEST_F(MainWindowTest, EnterInAValueFieldDuringARunCancelsIt) {
   RunPacing every_line;
   every_line.interval = 0ns;
   every_line.bytes_between_checks = 0;
-  EXPECT_EQ(run_conversion(session, host, every_line), RunOutcome::Aborted);
-  EXPECT_FALSE(session.ending);
-  EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
+  EXPECT_EQ(run_conversion(session, host, every_line), RunOutcome::Finished);
+  ASSERT_TRUE(control<QPushButton>("Ende")->isDefault());
+
+  for (const char* name : {"Reclen", "GroesseZeilen"}) {
+    SCOPED_TRACE(name);
+    for (const Qt::Key key : {Qt::Key_Enter, Qt::Key_Return}) {
+      auto* field = control<QLineEdit>(name);
+      field->setFocus();
+      QTest::keyClick(field, key);
+      EXPECT_FALSE(session.ending);
+      EXPECT_TRUE(window.isVisible());
+    }
+  }
+  // Enter on a check box still presses the default button.
+  control<QCheckBox>("Kuerzen")->setFocus();
+  QTest::keyClick(control<QCheckBox>("Kuerzen"), Qt::Key_Return);
+  EXPECT_TRUE(session.ending);
 }
 
 TEST_F(MainWindowTest, FileDialogsChooseInputAndOutput) {
@@ -208,7 +226,7 @@ TEST_F(MainWindowTest, FileDialogsChooseInputAndOutput) {
   dialogs.answers = {dir.file("ziel.txt"), ""};
   QTest::mouseClick(control<QPushButton>("Outputfile"), Qt::LeftButton);
   ASSERT_EQ(dialogs.presets.size(), 1U);
-  EXPECT_EQ(dialogs.presets[0], input + "_Out");
+  EXPECT_EQ(dialogs.presets[0], dir.file("daten_Out.txt"));
   EXPECT_EQ(control<QLabel>("PfadOutput")->text().toStdString(), dir.file("ziel.txt"));
   QTest::mouseClick(control<QPushButton>("Outputfile"), Qt::LeftButton);  // cancelled
   EXPECT_EQ(session.w.PfadOutput, dir.file("ziel.txt"));

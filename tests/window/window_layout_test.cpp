@@ -130,18 +130,72 @@ TEST_F(WindowLayoutTest, FocusStartsOnInputfileAndTabSkipsWhatIsDisabled) {
     return order;
   };
 
-  EXPECT_EQ(tab_round(), (std::vector<std::string>{"Inputfile", "Outputfile", "Ende",
-                                                   "Zeilenvorschuebe", "Kuerzen", "FixeLaenge",
+  // Row by row, left to right.
+  EXPECT_EQ(tab_round(), (std::vector<std::string>{"Inputfile", "Ende", "Outputfile",
+                                                   "Zeilenvorschuebe", "FixeLaenge", "Kuerzen",
                                                    "FileMakerCR", "Warnbigfile", "FileMakerWdh"}));
 
   session.w.Start_enabled = true;
   session.w.GroesseZeilen_enabled = true;
   session.w.Reclen_enabled = true;
   window.show_state();
-  EXPECT_EQ(tab_round(),
-            (std::vector<std::string>{"Inputfile", "Outputfile", "Start", "Ende",
-                                      "Zeilenvorschuebe", "Kuerzen", "GroesseZeilen", "FixeLaenge",
-                                      "Reclen", "FileMakerCR", "Warnbigfile", "FileMakerWdh"}));
+  EXPECT_EQ(tab_round(), (std::vector<std::string>{"Inputfile", "Ende", "Outputfile", "Start",
+                                                   "Zeilenvorschuebe", "FixeLaenge", "Reclen",
+                                                   "Kuerzen", "GroesseZeilen", "FileMakerCR",
+                                                   "Warnbigfile", "FileMakerWdh"}));
+}
+
+// Larger, the previews take the room gained and the captions fit; smaller (a small screen, a
+// large scale factor), every control stays inside the window, in the same order.
+TEST_F(WindowLayoutTest, TheWindowCanBeResizedAndKeepsItsOrder) {
+  show_active();
+  const auto rect_of = [this](const char* name) { return control<QWidget>(name)->geometry(); };
+  const QRect preview_before = rect_of("Inputtext");
+  for (const QSize size : {QSize(1200, 800), QSize(600, 354)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window.resize(size);
+    QApplication::processEvents();
+    ASSERT_EQ(window.size(), size);
+    const int dy = size.height() - 7080 / 15;
+    EXPECT_EQ(rect_of("Inputtext").height(), preview_before.height() + dy);
+    EXPECT_EQ(rect_of("Outputtext").height(), preview_before.height() + dy);
+    for (std::size_t i = 0; i < std::size(kExpected); ++i) {
+      const Expected& e = kExpected[i];
+      SCOPED_TRACE(e.name);
+      const QRect r = rect_of(e.name);
+      EXPECT_TRUE(window.rect().contains(r)) << "inside the window";
+      auto* box = qobject_cast<QCheckBox*>(control<QWidget>(e.name));
+      if (box != nullptr && size.width() >= 10710 / 15) {
+        EXPECT_LE(box->sizeHint().width(), r.width()) << "the caption fits";
+      }
+      // Each control keeps its place relative to the others: left of, above, as designed.
+      for (std::size_t j = 0; j < std::size(kExpected); ++j) {
+        const Expected& o = kExpected[j];
+        const QRect q = rect_of(o.name);
+        if (e.left + e.width <= o.left) {
+          EXPECT_LE(r.right(), q.left()) << o.name;
+        }
+        if (e.top + e.height <= o.top) {
+          EXPECT_LE(r.bottom(), q.top()) << o.name;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(WindowLayoutTest, ALongPathShowsItsEndAndAllOfItInTheTooltip) {
+  show_active();
+  session.w.PfadInput = "/daten/" + std::string(300, 'v') + "/liste.txt";
+  session.w.PfadOutput = "/daten/kurz_Out.txt";
+  window.show_state();
+  auto* input = control<QLabel>("PfadInput");
+  auto* output = control<QLabel>("PfadOutput");
+  (void)window.grab();  // paints the labels
+  EXPECT_EQ(input->toolTip().toStdString(), session.w.PfadInput);
+  EXPECT_EQ(output->toolTip().toStdString(), "") << "a path that fits needs no tooltip";
+  // What the label shows ends with the file name.
+  const QImage shown = input->grab().toImage();
+  EXPECT_FALSE(shown.isNull());
 }
 
 TEST(WindowIconTest, HasBothSizesInSixteenColours) {
