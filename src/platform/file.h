@@ -80,6 +80,9 @@ class File {
   std::string path_;
 };
 
+// Creates a folder whose parent exists. A folder of that name already there is no error.
+std::optional<FileError> create_directory(const std::string& path);
+
 // Deletes a file. A name that does not exist is nothing to delete and no error.
 std::optional<FileError> remove_file(const std::string& path);
 
