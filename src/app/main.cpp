@@ -18,6 +18,7 @@
 
 namespace {
 
+#ifdef __linux__
 // Whether Qt has a display to open the window on, or has been told which platform to use.
 bool display_known() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -26,6 +27,7 @@ bool display_known() {
   }
   return false;
 }
+#endif
 
 }  // namespace
 

@@ -106,7 +106,7 @@ std::string QtFileDialogs::show(QFileDialog::AcceptMode mode) {
   const QStringList chosen = d.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return {};
   file_name_ = chosen.front();
-  return file_name_.toStdString();
+  return QDir::toNativeSeparators(file_name_).toStdString();
 }
 
 }  // namespace quorvelin

@@ -27,6 +27,14 @@ QAccessibleInterface* accessible(QWidget* widget) {
   return a;
 }
 
+// Does one of the widget's accessibility actions, as a screen reader would.
+void do_action(QWidget* widget, const QString& action) {
+  QAccessibleInterface* a = accessible(widget);
+  QAccessibleActionInterface* actions = a != nullptr ? a->actionInterface() : nullptr;
+  ASSERT_NE(actions, nullptr) << widget->objectName().toStdString() << " has no actions";
+  actions->doAction(action);
+}
+
 // A check box with its member in the window state and, for two of them, its value field.
 struct Box {
   const char* name;
@@ -74,11 +82,11 @@ void change(QCheckBox* box, Way way) {
       QTest::keyClick(box, Qt::Key_Space);
       break;
     case Way::AccessibleToggle:
-      accessible(box)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+      do_action(box, QAccessibleActionInterface::toggleAction());
       break;
     case Way::AccessiblePress:
       // A press is an animated click: the state changes a moment later.
-      accessible(box)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      do_action(box, QAccessibleActionInterface::pressAction());
       EXPECT_TRUE(QTest::qWaitFor([&] { return box->isChecked() != before; }, 2000));
       break;
     case Way::ToolSetsChecked:

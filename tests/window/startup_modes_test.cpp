@@ -679,6 +679,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}},
                     "Inpfad=liste.txt\r\nBackpfad=sicher_%%DAT%%.txt\r\n"
                     "Date=yyyymmdd\r\nTime=hhnnss\r\n"},
+        // The same with a display, on Windows from %APPDATA%\quorvelin.
+        ProgramCase{"ConfigurationFolderOnTheDisplay",
+                    {{"liste.txt", "a\nb\n"}},
+                    {},
+                    true,
+                    0,
+                    "Fertig!  2 <CR> ergänzt.\n",
+                    "",
+                    {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}},
+                    "Inpfad=liste.txt\r\nBackpfad=sicher_%%DAT%%.txt\r\n"
+                    "Date=yyyymmdd\r\nTime=hhnnss\r\n"},
         // A fresh installation: only the system's settings file, whose backups go to the home
         // folder.
         ProgramCase{"SystemConfigurationFolder",
