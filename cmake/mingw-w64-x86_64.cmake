@@ -10,6 +10,18 @@ set(CMAKE_CXX_COMPILER ${quorvelin_mingw}-g++-posix)
 set(CMAKE_RC_COMPILER ${quorvelin_mingw}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${quorvelin_mingw})
+# A Qt for Windows given through CMAKE_PREFIX_PATH must be in the find root too, or the find
+# modes below hide it. Its host tools (moc, rcc, uic) are the build machine's Qt of the same
+# version.
+if(CMAKE_PREFIX_PATH)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+  if(NOT DEFINED QT_HOST_PATH)
+    set(QT_HOST_PATH /usr)
+  endif()
+  if(NOT DEFINED QT_HOST_PATH_CMAKE_DIR)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
+  endif()
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

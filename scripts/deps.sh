@@ -67,6 +67,28 @@ TEST_LOCALES=("de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
 # googletest brings the sources that the Windows build compiles GoogleTest from.
 WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest)
 
+# What making the packages needs besides: NSIS for the installer, zip, Debian's package tools and
+# lintian, and Qt's German texts, which the Windows program carries too.
+PACKAGE_PACKAGES=(nsis zip dpkg-dev lintian qt6-translations-l10n xz-utils)
+
+# The Linux release program and the icon drawer for the packages and the Windows build, in
+# build/package-linux (without tests and benchmarks).
+build_linux_program() {
+  cmake --preset release -B build/package-linux -Dquorvelin_BUILD_TESTS=OFF \
+    -Dquorvelin_BUILD_BENCH=OFF >/dev/null
+  cmake --build build/package-linux --target quorvelin quorvelin_icons
+}
+
+# Configures the Windows build with the window (preset windows-qt, in build/windows-qt) against
+# the Qt for Windows of scripts/qt-windows, which it exports as QUORVELIN_QT_WINDOWS; the icons are
+# drawn by the Linux build's quorvelin_make_icons (build_linux_program first).
+configure_windows_qt() {
+  QUORVELIN_QT_WINDOWS="$(scripts/qt-windows | tail -n 1)"
+  export QUORVELIN_QT_WINDOWS
+  cmake --preset windows-qt -Dquorvelin_HOST_MAKE_ICONS="$PWD/build/package-linux/quorvelin_make_icons" \
+    >/dev/null
+}
+
 # Wine with a prefix of its own (the folder given; created on first use, which takes some
 # seconds), quiet and without asking to install Mono or Gecko.
 use_wine_prefix() {

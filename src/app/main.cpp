@@ -19,6 +19,7 @@
 
 namespace {
 
+#ifdef __linux__
 // Whether Qt has a display to open the window on, or has been told which platform to use.
 bool display_known() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -27,6 +28,7 @@ bool display_known() {
   }
   return false;
 }
+#endif
 
 }  // namespace
 
@@ -34,12 +36,16 @@ int main(int argc, char** argv) {
   using namespace quorvelin;
 
   // The settings file is looked for in the current directory, then in the user's configuration
-  // folder.
+  // folder, then in the shared ones (the system's, or on Windows the program's own folder).
   const std::string config_folder = platform::config_directory();
   SettingsPlaces places{platform::path_from_utf8(platform::current_directory())};
   if (!config_folder.empty()) {
     places.config_file =
         platform::path_from_utf8(platform::join_path(config_folder, kSettingsFileName));
+  }
+  for (const std::string& folder : platform::shared_config_directories()) {
+    places.shared_files.push_back(
+        platform::path_from_utf8(platform::join_path(folder, kSettingsFileName)));
   }
 #ifdef __linux__
   // Without a display Qt would abort: a batch call runs on the offscreen platform, where the

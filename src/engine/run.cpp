@@ -14,6 +14,7 @@
 #include "engine/texts.h"
 #include "files/naming.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/system.h"
 
 namespace quorvelin {
@@ -119,6 +120,39 @@ bool names_non_regular(const std::string& p) {
   const platform::FileKind kind = platform::status(p).kind;
   return kind != platform::FileKind::Missing && kind != platform::FileKind::Regular &&
          kind != platform::FileKind::Unknown;
+}
+
+// A backup name starting with "~/" (on Windows also "~\\") counts from the user's home folder,
+// so that one settings file for every user of a machine sends each one's backups home. Returns
+// the home folder, or empty when the name is no such name or the environment names no home.
+std::string put_at_home(std::string& backup) {
+#ifdef _WIN32
+  const bool at_home =
+      backup.size() >= 2 && backup[0] == '~' && (backup[1] == '/' || backup[1] == '\\');
+#else
+  const bool at_home = backup.size() >= 2 && backup[0] == '~' && backup[1] == '/';
+#endif
+  if (!at_home) return {};
+  std::string home = platform::home_directory();
+  if (home.empty()) return {};
+  backup = home + backup.substr(1);
+  return home;
+}
+
+// Creates the folders between the home folder and a backup there that are missing.
+std::optional<FileError> make_folders_below(const std::string& home, const std::string& backup) {
+  std::vector<std::string> missing;
+  for (auto folder = platform::path_from_utf8(backup).parent_path();;
+       folder = folder.parent_path()) {
+    std::string text = platform::utf8_from_path(folder);
+    if (text.size() <= home.size() || platform::status(text).kind != platform::FileKind::Missing)
+      break;
+    missing.push_back(std::move(text));
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (auto error = platform::create_directory(*it)) return error;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> refusal(const Session& session, const std::string& backup) {
@@ -663,15 +697,25 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
     return fail(session, host, std::move(files), read_failure(*err), false);
   }
   std::string backup = extras.backup_path;
+  std::string home;
   if (backup.empty()) {
     const std::tm date_time = host.local_time();
     const std::tm time_time = host.local_time();
     backup = make_backup_name(session.settings, w.PfadOutput, date_time, time_time, session.locale,
                               w.PfadInput);
+    home = put_at_home(backup);
   }
   if (auto message = refusal(session, backup)) return refuse(session, host, std::move(*message));
   if (auto err = files->output.prepare(w.PfadOutput)) {
     return fail(session, host, std::move(files), write_failure(session, *err), false);
+  }
+  if (!home.empty()) {
+    if (auto err = make_folders_below(home, backup)) {
+      return fail(session, host, std::move(files),
+                  "Fehler: Der Ordner " + in_quotes(err->path) +
+                      " für die Sicherungsdatei kann nicht angelegt werden: " + err->reason,
+                  false);
+    }
   }
   if (auto err = files->backup.prepare(backup)) {
     return fail(session, host, std::move(files), write_failure(session, *err), false);

@@ -148,7 +148,8 @@ Settings parse_settings(std::string_view content) {
 }
 
 std::filesystem::path find_settings_file(const std::filesystem::path& cwd,
-                                         const std::filesystem::path& config_file) {
+                                         const std::filesystem::path& config_file,
+                                         const std::vector<std::filesystem::path>& shared_files) {
   const auto there = [](const std::filesystem::path& path) {
     return platform::status(platform::utf8_from_path(path)).kind != platform::FileKind::Missing;
   };
@@ -157,6 +158,9 @@ std::filesystem::path find_settings_file(const std::filesystem::path& cwd,
     if (there(candidate)) return candidate;
   }
   if (!config_file.empty() && there(config_file)) return config_file;
+  for (const auto& file : shared_files) {
+    if (there(file)) return file;
+  }
   return {};
 }
 

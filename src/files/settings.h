@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "files/file_error.h"
 
@@ -68,10 +69,12 @@ inline constexpr std::string_view kSettingsFileName = "quorvelin.ini";
 inline constexpr std::string_view kSettingsFileNameCapitalised = "Quorvelin.ini";
 
 // The settings file to read: quorvelin.ini in the current directory cwd, else Quorvelin.ini
-// there, else config_file (unless empty). Anything under such a name counts, a folder too, so
-// that reading it reports why it is of no use. Empty when there is none.
-std::filesystem::path find_settings_file(const std::filesystem::path& cwd,
-                                         const std::filesystem::path& config_file);
+// there, else config_file (unless empty), else the first of shared_files that is there. Anything
+// under such a name counts, a folder too, so that reading it reports why it is of no use. Empty
+// when there is none.
+std::filesystem::path find_settings_file(
+    const std::filesystem::path& cwd, const std::filesystem::path& config_file,
+    const std::vector<std::filesystem::path>& shared_files = {});
 
 // Reads and parses a settings file; a file that cannot be opened or read (missing, a folder,
 // no permission) gives its path and the system's reason.

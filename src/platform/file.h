@@ -141,6 +141,8 @@ class HeldFile {
 // Whether the last part of the path (the file's own name) is within the length the system
 // allows for a name in that folder.
 bool name_fits(const std::string& path);
+// Creates a folder whose parent exists. A folder of that name already there is no error.
+std::optional<FileError> create_directory(const std::string& path);
 
 // Deletes a file. A name that does not exist is nothing to delete and no error.
 std::optional<FileError> remove_file(const std::string& path);

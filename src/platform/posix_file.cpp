@@ -330,6 +330,15 @@ bool name_fits(const std::string& path) {
   return name.size() <= static_cast<std::size_t>(limit);
 }
 
+std::optional<FileError> create_directory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) == 0) return std::nullopt;
+  const int code = errno;
+  struct stat st {};
+  if (code == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
+  errno = code;
+  return last_error(path);
+}
+
 std::optional<FileError> remove_file(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return last_error(path);
   return std::nullopt;

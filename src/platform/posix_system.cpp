@@ -1,6 +1,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -187,6 +188,25 @@ std::string config_directory() {
     return *home + "/.config/quorvelin";
   }
   return {};
+}
+
+std::vector<std::string> shared_config_directories() {
+  std::vector<std::string> folders;
+  const auto dirs = environment_variable("XDG_CONFIG_DIRS");
+  const std::string_view list = dirs && !dirs->empty() ? std::string_view(*dirs) : "/etc/xdg";
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t end = std::min(list.find(':', start), list.size());
+    const std::string_view entry = list.substr(start, end - start);
+    if (!entry.empty() && entry.front() == '/')
+      folders.push_back(std::string(entry) + "/quorvelin");
+    start = end + 1;
+  }
+  return folders;
+}
+
+std::string home_directory() {
+  return environment_variable("HOME").value_or("");
 }
 
 std::tm local_time_now() {

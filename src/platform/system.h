@@ -41,6 +41,15 @@ std::optional<std::string> environment_variable(const std::string& name);
 // The folder need not exist.
 std::string config_directory();
 
+// The folders looked at for the settings file after the user's own, in order: on Windows the
+// folder of the running program (a portable copy keeps its settings beside it), elsewhere the
+// system's configuration folders, each folder of $XDG_CONFIG_DIRS with /quorvelin (by default
+// /etc/xdg/quorvelin; relative entries are ignored). None need exist.
+std::vector<std::string> shared_config_directories();
+
+// The user's home folder ($HOME, on Windows %USERPROFILE%); empty when the environment names none.
+std::string home_directory();
+
 // The local date and time now.
 std::tm local_time_now();
 

@@ -441,6 +441,19 @@ bool name_fits(const std::string& path) {
   return name.size() <= kMaxName;
 }
 
+std::optional<FileError> create_directory(const std::string& path) {
+  std::wstring wide;
+  if (auto error = wide_path(path, wide)) return error;
+  if (CreateDirectoryW(wide.c_str(), nullptr) != 0) return std::nullopt;
+  const DWORD code = GetLastError();
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (code == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
+  return error_of(path, code);
+}
+
 std::optional<FileError> remove_file(const std::string& path) {
   std::wstring wide;
   if (auto error = wide_path(path, wide)) return error;

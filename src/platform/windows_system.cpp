@@ -150,6 +150,27 @@ std::string config_directory() {
   return {};
 }
 
+std::vector<std::string> shared_config_directories() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {};
+  path.resize(slash);
+  return {utf8_from_wide(path)};
+}
+
+std::string home_directory() {
+  return environment_variable("USERPROFILE").value_or("");
+}
+
 std::tm local_time_now() {
   const std::time_t t = std::time(nullptr);
   std::tm local{};

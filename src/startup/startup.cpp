@@ -34,6 +34,9 @@ std::string settings_missing_message(const SettingsPlaces& places) {
   if (!places.config_file.empty()) {
     text += " oder \"" + platform::utf8_from_path(places.config_file) + "\"";
   }
+  for (const auto& file : places.shared_files) {
+    text += " oder \"" + platform::utf8_from_path(file) + "\"";
+  }
   return text;
 }
 
@@ -172,7 +175,8 @@ std::string command_line_path(int argc, const char* const* argv) {
 
 bool is_batch_call(std::string_view command_line, const SettingsPlaces& places) {
   if (!command_line.empty()) return true;
-  const fs::path settings_path = find_settings_file(places.cwd, places.config_file);
+  const fs::path settings_path =
+      find_settings_file(places.cwd, places.config_file, places.shared_files);
   if (settings_path.empty()) return false;
   const auto settings = read_settings_file(settings_path);
   const auto* read = std::get_if<Settings>(&settings);
@@ -196,7 +200,8 @@ StartMode start_up(Session& session, Host& host, const std::vector<std::string>&
   if (session.ending) return StartMode::Interactive;
   host.paint_window();
 
-  const fs::path settings_path = find_settings_file(places.cwd, places.config_file);
+  const fs::path settings_path =
+      find_settings_file(places.cwd, places.config_file, places.shared_files);
   if (settings_path.empty()) {
     return without_settings(session, host, settings_missing_message(places));
   }

@@ -23,6 +23,9 @@ enum class StartMode {
 struct SettingsPlaces {
   std::filesystem::path cwd;            // the current directory, looked at first
   std::filesystem::path config_file{};  // the user's configuration file; empty: none
+  // Files looked at after the user's, in order: the system's configuration folders, or on
+  // Windows the program's own folder.
+  std::vector<std::filesystem::path> shared_files{};
 };
 
 // Waits the given number of seconds (below 1 means 3) on the host's monotonic clock, yielding

@@ -115,7 +115,7 @@ std::vector<std::string> QtFileDialogs::show(QFileDialog::AcceptMode mode) {
   file_name_ = chosen.front();
   std::vector<std::string> paths;
   for (const QString& path : chosen) {
-    if (!path.isEmpty()) paths.push_back(path.toStdString());
+    if (!path.isEmpty()) paths.push_back(QDir::toNativeSeparators(path).toStdString());
   }
   return paths;
 }

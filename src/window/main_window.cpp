@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -283,7 +284,7 @@ Dropped dropped(const QMimeData& data) {
   Dropped result;
   for (const QUrl& url : data.urls()) {
     if (url.isLocalFile()) {
-      result.local_paths.push_back(url.toLocalFile().toStdString());
+      result.local_paths.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
     } else {
       result.other_items = true;
     }

@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -28,8 +29,10 @@ namespace fs = std::filesystem;
 using testing::FakeHost;
 using testing::naive_run;
 using testing::read_file;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::utf16_file;
+using testing::write_file;
 
 // Pacing that yields after every line and every chunk, as the plain rules describe.
 RunPacing every_line(std::size_t chunk) {
@@ -950,6 +953,46 @@ TEST_F(RunTest, FileFailuresNameTheFileAndLeaveNoIncompleteOutput) {
     fs::remove_all(in_path, ec);
     s.settings.Backpfad = dir.file("sicher_%%DAT%%.txt");
   }
+}
+
+// A backup name starting with "~/" counts from the home folder, and the folders on the way are
+// made when missing, so that one settings file for all users sends each one's backups home.
+TEST_F(RunTest, ABackupNameFromTheHomeFolderGetsItsFoldersMade) {
+#ifdef _WIN32
+  const char* home_variable = "USERPROFILE";
+#else
+  const char* home_variable = "HOME";
+#endif
+  const std::string home = dir.folder("Heim Jürgen");
+  const ScopedEnv set_home(home_variable, home);
+  s.settings.Backpfad = "~/Quorvelin-Sicherungen/Dezember/kopie_%%DAT%%.txt";
+
+  input("a\nb\n");
+  ASSERT_EQ(run(), RunOutcome::Finished) << s.w.Meldung;
+  EXPECT_EQ(
+      read_file(dir.file("Heim Jürgen/Quorvelin-Sicherungen/Dezember/kopie_20261213_090507.txt")),
+      "a\r\nb\r\n");
+  input("c\n");
+  host.wall_time = FakeHost::make_time(2026, 12, 13, 9, 5, 8);
+  ASSERT_EQ(run(), RunOutcome::Finished) << "the folders being there is no error: " << s.w.Meldung;
+  EXPECT_EQ(
+      read_file(dir.file("Heim Jürgen/Quorvelin-Sicherungen/Dezember/kopie_20261213_090508.txt")),
+      "c\r\n");
+
+  // A file where a folder is to go fails the run like any other backup folder that is not there,
+  // and leaves the earlier output as it was.
+  fs::remove_all(dir.path() / fs::path(u8"Heim Jürgen") / "Quorvelin-Sicherungen");
+  write_file(dir.file("Heim Jürgen/Quorvelin-Sicherungen"), "im Weg");
+  input("d\n");
+  EXPECT_EQ(run(), RunOutcome::Failed);
+  EXPECT_EQ(s.w.Meldung.rfind("Fehler: Der Ordner '" +
+                                  dir.file("Heim Jürgen/Quorvelin-Sicherungen/Dezember") +
+                                  "' für die Sicherungsdatei kann nicht angelegt werden: ",
+                              0),
+            0U)
+      << s.w.Meldung;
+  EXPECT_EQ(output(), "c\r\n");
+  expect_idle();
 }
 
 // The disk fills up: a file size limit makes the writes fail half-way. Earlier files of the

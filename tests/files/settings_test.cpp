@@ -278,31 +278,65 @@ TEST(FindSettingsFile, CurrentDirectoryInEitherSpellingThenTheConfigurationFile)
   EXPECT_EQ(find_settings_file(cwd.path(), {}), std::filesystem::path());
 }
 
-TEST(ReadSettingsFile, TheInstalledExampleSendsBackupsHomeAndItsOptionLinesAreTheUsualValues) {
-  const auto result = read_settings_file(QUORVELIN_EXAMPLE_SETTINGS);
-  ASSERT_TRUE(std::holds_alternative<Settings>(result));
-  Settings expected;
-  expected.Backpfad = "/home/BENUTZER/Quorvelin-Sicherungen/kopie_%%DAT%%.txt";
-  expected.Date = "yyyymmdd";
-  expected.Time = "hhnnss";
-  EXPECT_EQ(std::get<Settings>(result), expected);
+// After the user's own file the shared ones count, the first one there.
+TEST(FindSettingsFile, TheSharedFilesComeAfterTheUsersInTheirOrder) {
+  TempDir cwd;
+  TempDir places;
+  const auto config = places.path() / "benutzer" / "quorvelin.ini";
+  const std::vector<std::filesystem::path> shared{places.path() / "xdg-a" / "quorvelin.ini",
+                                                  places.path() / "xdg-b" / "quorvelin.ini"};
+  EXPECT_EQ(find_settings_file(cwd.path(), config, shared), std::filesystem::path());
+  places.folder("xdg-b");
+  testing::write_file(shared[1], "Date=b\r\n");
+  EXPECT_EQ(find_settings_file(cwd.path(), config, shared), shared[1]);
+  places.folder("xdg-a");
+  testing::write_file(shared[0], "Date=a\r\n");
+  EXPECT_EQ(find_settings_file(cwd.path(), config, shared), shared[0]);
+  places.folder("benutzer");
+  testing::write_file(config, "Date=c\r\n");
+  EXPECT_EQ(find_settings_file(cwd.path(), config, shared), config);
+  EXPECT_EQ(find_settings_file(cwd.path(), {}, shared), shared[0]);
+}
 
-  // With their comment marks taken away, the option lines give the options' usual start values.
-  std::string content = testing::read_file(QUORVELIN_EXAMPLE_SETTINGS);
-  for (auto at = content.find("\n'"); at != std::string::npos; at = content.find("\n'", at + 1)) {
-    if (at + 2 < content.size() && std::isalpha(static_cast<unsigned char>(content[at + 2]))) {
-      content.erase(at + 1, 1);
+// The examples that the packages install: the Linux one (also the system's settings file of the
+// Debian package) and the Windows one.
+TEST(ReadSettingsFile, TheInstalledExamplesSendBackupsHomeAndTheirOptionLinesAreTheUsualValues) {
+  const struct {
+    const char* path;
+    const char* backpfad;
+  } examples[] = {
+      {QUORVELIN_EXAMPLE_SETTINGS, "~/Quorvelin-Sicherungen/kopie_%%DAT%%.txt"},
+      {QUORVELIN_WINDOWS_EXAMPLE_SETTINGS,
+       "~\\Documents\\Quorvelin-Sicherungen\\kopie_%%DAT%%.txt"},
+  };
+  for (const auto& example : examples) {
+    SCOPED_TRACE(example.path);
+    const auto result = read_settings_file(example.path);
+    ASSERT_TRUE(std::holds_alternative<Settings>(result));
+    Settings expected;
+    expected.Backpfad = example.backpfad;
+    expected.Date = "yyyymmdd";
+    expected.Time = "hhnnss";
+    EXPECT_EQ(std::get<Settings>(result), expected);
+
+    // With their comment marks taken away, the option lines give the options' usual start
+    // values.
+    std::string content = testing::read_file(example.path);
+    for (auto at = content.find("\n'"); at != std::string::npos; at = content.find("\n'", at + 1)) {
+      if (at + 2 < content.size() && std::isalpha(static_cast<unsigned char>(content[at + 2]))) {
+        content.erase(at + 1, 1);
+      }
     }
+    expected.Zeilenvorschuebe = true;
+    expected.FixeLaenge = false;
+    expected.Reclen = "128";
+    expected.Kuerzen = false;
+    expected.GroesseZeilen = "";
+    expected.FileMakerCR = false;
+    expected.FileMakerWdh = false;
+    expected.Warnbigfile = true;
+    EXPECT_EQ(parse_settings(content), expected);
   }
-  expected.Zeilenvorschuebe = true;
-  expected.FixeLaenge = false;
-  expected.Reclen = "128";
-  expected.Kuerzen = false;
-  expected.GroesseZeilen = "";
-  expected.FileMakerCR = false;
-  expected.FileMakerWdh = false;
-  expected.Warnbigfile = true;
-  EXPECT_EQ(parse_settings(content), expected);
 }
 
 }  // namespace

@@ -243,6 +243,23 @@ TEST(RemoveAndRename, WorkOnUnicodeNames) {
   EXPECT_TRUE(remove_file(folder)) << "a folder is no file";
 }
 
+TEST(CreateDirectory, MakesAFolderUnderAUnicodeNameOnceAndRefusesAFileOrAMissingParent) {
+  TempDir dir;
+  const std::string folder = utf8_from_path(dir.path()) + "/" + "Sicherungen Müller";
+  ASSERT_FALSE(create_directory(folder));
+  EXPECT_EQ(status(folder).kind, FileKind::Directory);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"Sicherungen Müller"});
+  EXPECT_FALSE(create_directory(folder)) << "a folder already there is no error";
+
+  const std::string file = dir.write("Datei.txt", "x");
+  const auto on_file = create_directory(file);
+  ASSERT_TRUE(on_file);
+  EXPECT_EQ(on_file->path, file);
+  const std::string deeper = utf8_from_path(dir.path()) + "/fehlt/tiefer";
+  ASSERT_TRUE(create_directory(deeper));
+  EXPECT_EQ(status(deeper).kind, FileKind::Missing);
+}
+
 TEST(SameFile, IdentityOrTheSameNormalisedPath) {
   TempDir dir;
   const std::string a = dir.write("a.txt", "a");

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "platform/windows_api.h"
+#endif
+
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/utf8.h"
 #include "platform/file.h"
@@ -98,6 +103,51 @@ TEST(ConfigDirectory, FollowsTheEnvironment) {
     EXPECT_EQ(config_directory(), c.expected);
   }
 #endif
+}
+
+TEST(SharedConfigDirectories, TheProgramsFolderOnWindowsElseTheSystemFolders) {
+#ifdef _WIN32
+  // The folder this test program was started from.
+  wchar_t buffer[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  ASSERT_GT(n, 0u);
+  const fs::path program(std::wstring(buffer, n));
+  EXPECT_EQ(shared_config_directories(),
+            std::vector<std::string>{utf8_from_path(program.parent_path())});
+#else
+  const struct {
+    const char* name;
+    std::optional<std::string> dirs;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"unset", std::nullopt, {"/etc/xdg/quorvelin"}},
+      {"empty", "", {"/etc/xdg/quorvelin"}},
+      {"in order, relative and empty entries ignored",
+       "/opt/konfig:relativ::/etc/xdg-jürgen:",
+       {"/opt/konfig/quorvelin", "/etc/xdg-jürgen/quorvelin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScopedEnv dirs("XDG_CONFIG_DIRS", c.dirs);
+    EXPECT_EQ(shared_config_directories(), c.expected);
+  }
+#endif
+}
+
+TEST(HomeDirectory, FollowsTheEnvironment) {
+#ifdef _WIN32
+  const char* name = "USERPROFILE";
+  const std::string home = "C:\\Users\\Jürgen";
+#else
+  const char* name = "HOME";
+  const std::string home = "/home/jürgen";
+#endif
+  {
+    const ScopedEnv set(name, home);
+    EXPECT_EQ(home_directory(), home);
+  }
+  const ScopedEnv none(name, std::nullopt);
+  EXPECT_EQ(home_directory(), "");
 }
 
 TEST(LocalTime, IsTheLocalDateAndTimeNow) {

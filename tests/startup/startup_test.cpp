@@ -234,6 +234,32 @@ TEST_F(StartUp, WithoutSettingsFileInEitherPlaceNamesBoth) {
   EXPECT_GE(seconds_since(host, t0), 20.0);
 }
 
+TEST_F(StartUp, WithoutSettingsFileNamesEveryPlaceLookedAtInOrder) {
+  const fs::path config = dir.path() / "konfig" / "quorvelin" / "quorvelin.ini";
+  const fs::path shared_a = dir.path() / "xdg" / "quorvelin" / "quorvelin.ini";
+  const fs::path shared_b = dir.path() / "etc" / "quorvelin" / "quorvelin.ini";
+  EXPECT_EQ(start_up(s, host, "", {dir.path(), config, {shared_a, shared_b}}),
+            StartMode::MissingSettings);
+  EXPECT_EQ(s.w.Meldung,
+            "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! "
+            "Aktueller Pfad=\"" +
+                dir.path().string() + "\" oder \"" + config.string() + "\" oder \"" +
+                shared_a.string() + "\" oder \"" + shared_b.string() + "\"");
+  expect_ended(2);
+}
+
+// A fresh installation has only the shared settings file: start-up reads it and waits for the
+// user instead of ending.
+TEST_F(StartUp, TheSharedSettingsFileServesWhenTheUserHasNone) {
+  const fs::path config = dir.path() / "konfig" / "quorvelin" / "quorvelin.ini";
+  const fs::path shared = dir.path() / "etc" / "quorvelin" / "quorvelin.ini";
+  fs::create_directories(shared.parent_path());
+  testing::write_file(shared, "Inpfad=\r\nFileMakerCR=1\r\n");
+  EXPECT_EQ(start_up(s, host, "", {dir.path(), config, {shared}}), StartMode::Interactive);
+  EXPECT_TRUE(s.w.FileMakerCR);
+  EXPECT_FALSE(host.ended);
+}
+
 TEST(IsBatchCall, ACommandLineOrAnInpfadThatIsThere) {
   TempDir dir;
   const std::string input = dir.write("liste.txt", "a\r\n");

@@ -27,6 +27,14 @@ QAccessibleInterface* accessible(QWidget* widget) {
   return a;
 }
 
+// Does one of the widget's accessibility actions, as a screen reader would.
+void do_action(QWidget* widget, const QString& action) {
+  QAccessibleInterface* a = accessible(widget);
+  QAccessibleActionInterface* actions = a != nullptr ? a->actionInterface() : nullptr;
+  ASSERT_NE(actions, nullptr) << widget->objectName().toStdString() << " has no actions";
+  actions->doAction(action);
+}
+
 // A check box with its member in the window state and, for two of them, its value field.
 struct Box {
   const char* name;
@@ -61,14 +69,6 @@ const char* way_name(Way way) {
       return "ToolSetsChecked";
   }
   return "?";
-}
-
-// Performs an accessibility action on the widget, through its action interface.
-void do_action(QWidget* widget, const QString& action) {
-  QAccessibleInterface* iface = accessible(widget);
-  QAccessibleActionInterface* actions = iface != nullptr ? iface->actionInterface() : nullptr;
-  ASSERT_NE(actions, nullptr) << widget->objectName().toStdString();
-  actions->doAction(action);
 }
 
 void change(QCheckBox* box, Way way) {

@@ -224,7 +224,7 @@ TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(d.nameFilters(), filters);
     EXPECT_EQ(d.selectedNameFilter().toStdString(), "Alle Dateien (*.*)");
-    EXPECT_EQ(QDir(d.directory()).canonicalPath().toStdString(),
+    EXPECT_EQ(QDir::toNativeSeparators(QDir(d.directory()).canonicalPath()).toStdString(),
               std::filesystem::canonical(dir.path()).string());
     d.reject();
   });

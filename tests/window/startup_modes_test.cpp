@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/path.h"
 #include "startup/startup.h"
 #include "support/temp_dir.h"
 #include "window/qt_host.h"
@@ -63,7 +64,7 @@ std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
 Files folder_files(const fs::path& dir) {
   Files files;
   for (const auto& entry : fs::directory_iterator(dir)) {
-    std::string name = entry.path().filename().string();
+    std::string name = platform::utf8_from_path(entry.path().filename());
     if (name.rfind("sicher_", 0) == 0) name = kBackup;
     files.emplace(name, read_file(entry.path()));
   }
@@ -413,18 +414,40 @@ struct ProgramCase {
   std::string stderr_text;  // a text standard error holds (Qt may write notes of its own)
   Files outputs;
   std::string config_settings{};  // quorvelin.ini in the configuration folder; empty: none
+  // quorvelin.ini in the system's configuration folder ($XDG_CONFIG_DIRS), with the home folder
+  // being the test's folder; empty: none
+  std::string shared_settings{};
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// What the program wrote, with the CR LF line ends of Windows' text streams read as LF.
+std::string lf_lines(const QByteArray& bytes) {
+  std::string text = bytes.toStdString();
+#ifdef _WIN32
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+#endif
+  return text;
+}
+
 class ProgramBatch : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ProgramBatch, EndsWithItsStatusAndPrintsTheFinalStatusLine) {
   const ProgramCase& c = GetParam();
+#ifdef _WIN32
+  if (!c.display) GTEST_SKIP() << "Windows always has a display; starting without one is Linux's";
+  if (!c.shared_settings.empty()) {
+    GTEST_SKIP() << "the program's own folder, where Windows looks after %APPDATA%, is the build "
+                    "folder here; the trial of the packages covers it";
+  }
+#endif
   TempDir dir;
   TempDir config_home;
+  TempDir shared;
   Files expected_files;
   for (const auto& [name, bytes] : c.inputs) {
     expected_files[name] = in_dir(bytes, dir.path());
@@ -437,10 +460,21 @@ TEST_P(ProgramBatch, EndsWithItsStatusAndPrintsTheFinalStatusLine) {
                in_dir(c.config_settings, dir.path()));
   }
 
+  if (!c.shared_settings.empty()) {
+    fs::create_directory(shared.path() / "quorvelin");
+    write_file(shared.path() / "quorvelin" / "quorvelin.ini",
+               in_dir(c.shared_settings, dir.path()));
+  }
+
+  // The configuration folders are the test's own, so that no settings file of this machine's
+  // counts.
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_CONFIG_HOME"),
              QString::fromStdString(config_home.path().string()));
+  env.insert(QStringLiteral("APPDATA"), QString::fromStdString(config_home.path().string()));
+  env.insert(QStringLiteral("XDG_CONFIG_DIRS"), QString::fromStdString(shared.path().string()));
+  env.insert(QStringLiteral("HOME"), QString::fromStdString(dir.path().string()));
   if (c.display) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   } else {
@@ -457,8 +491,8 @@ TEST_P(ProgramBatch, EndsWithItsStatusAndPrintsTheFinalStatusLine) {
 
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), c.exit_status);
-  EXPECT_EQ(program.readAllStandardOutput().toStdString(), in_dir(c.stdout_text, dir.path()));
-  const std::string errors = program.readAllStandardError().toStdString();
+  EXPECT_EQ(lf_lines(program.readAllStandardOutput()), in_dir(c.stdout_text, dir.path()));
+  const std::string errors = lf_lines(program.readAllStandardError());
   EXPECT_NE(errors.find(c.stderr_text), std::string::npos) << errors;
   EXPECT_EQ(folder_files(dir.path()), expected_files);
 }
@@ -466,6 +500,10 @@ TEST_P(ProgramBatch, EndsWithItsStatusAndPrintsTheFinalStatusLine) {
 // In a German environment the system's reason comes in German and as UTF-8, whatever the
 // character set of the locale; a path with umlauts arrives intact.
 TEST(ProgramBatchGerman, TellsTheSystemsReasonInGerman) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the locales named here are Linux's; Windows gives the reason in the language "
+                  "of its own installation";
+#else
   for (const char* locale : {"de_DE.UTF-8", "de_DE.ISO-8859-1"}) {
     SCOPED_TRACE(locale);
     if (!std::setlocale(LC_MESSAGES, locale)) {
@@ -489,6 +527,7 @@ TEST(ProgramBatchGerman, TellsTheSystemsReasonInGerman) {
     EXPECT_EQ(program.readAllStandardOutput().toStdString(),
               "Die Eingabedatei '" + folder + "' kann nicht gelesen werden: Ist ein Verzeichnis\n");
   }
+#endif
 }
 
 // Runs the built program in the folder on the offscreen platform and waits for its end.
@@ -596,6 +635,33 @@ INSTANTIATE_TEST_SUITE_P(
             "Fertig!  2 <CR> ergänzt.\n",
             "",
             {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}}},
+        // A name with an umlaut and a blank, as Explorer's Send To passes it.
+        ProgramCase{"UmlautAndBlank",
+                    {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines},
+                     {"Müller Liste.txt", "a\nb\n"}},
+                    {"{dir}/Müller Liste.txt"},
+                    true,
+                    0,
+                    "Fertig!  2 <CR> ergänzt.\n",
+                    "",
+                    {{"Müller Liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}}},
+        // A "Unicode" text file as Windows' editors save it.
+        ProgramCase{"Utf16",
+                    {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines},
+                     {"liste16.txt", std::string("\xFF\xFE"
+                                                 "a\0\n\0b\0\n\0",
+                                                 10)}},
+                    {"{dir}/liste16.txt"},
+                    true,
+                    0,
+                    "Fertig!  2 <CR> ergänzt.\n",
+                    "",
+                    {{"liste16_Out.txt", std::string("\xFF\xFE"
+                                                     "a\0\r\0\n\0b\0\r\0\n\0",
+                                                     14)},
+                     {kBackup, std::string("\xFF\xFE"
+                                           "a\0\r\0\n\0b\0\r\0\n\0",
+                                           14)}}},
         ProgramCase{"InputMissing",
                     {{"quorvelin.ini", std::string("Inpfad=\r\n") + kBackupLines}},
                     {"{dir}/fehlt.txt"},
@@ -723,6 +789,29 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}},
                     "Inpfad=liste.txt\r\nBackpfad=sicher_%%DAT%%.txt\r\n"
                     "Date=yyyymmdd\r\nTime=hhnnss\r\n"},
+        // The same with a display, on Windows from %APPDATA%\quorvelin.
+        ProgramCase{"ConfigurationFolderOnTheDisplay",
+                    {{"liste.txt", "a\nb\n"}},
+                    {},
+                    true,
+                    0,
+                    "Fertig!  2 <CR> ergänzt.\n",
+                    "",
+                    {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}},
+                    "Inpfad=liste.txt\r\nBackpfad=sicher_%%DAT%%.txt\r\n"
+                    "Date=yyyymmdd\r\nTime=hhnnss\r\n"},
+        // A fresh installation: only the system's settings file, whose backups go to the home
+        // folder.
+        ProgramCase{"SystemConfigurationFolder",
+                    {{"liste.txt", "a\nb\n"}},
+                    {"{dir}/liste.txt"},
+                    false,
+                    0,
+                    "Fertig!  2 <CR> ergänzt.\n",
+                    "",
+                    {{"liste_Out.txt", "a\r\nb\r\n"}, {kBackup, "a\r\nb\r\n"}},
+                    "",
+                    "Inpfad=\r\nBackpfad=~/sicher_%%DAT%%.txt\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n"},
         ProgramCase{"NoDisplayInpfadMissing",
                     {{"quorvelin.ini", std::string("Inpfad={dir}/fehlt.txt\r\n") + kBackupLines}},
                     {},
