@@ -122,18 +122,28 @@ std::optional<FileError> File::read(char* data, std::size_t size, std::size_t& g
   return std::nullopt;
 }
 
-std::optional<FileError> File::write(const char* data, std::size_t size) {
+namespace {
+
+// Writes all size bytes to the descriptor, in blocks the system takes; failures name path.
+std::optional<FileError> write_all(std::intptr_t handle, const std::string& path, const char* data,
+                                   std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(fd_of(handle_), data + done, std::min(size - done, kMaxBlock));
+    const ssize_t n = ::write(fd_of(handle), data + done, std::min(size - done, kMaxBlock));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return last_error(path_);
+      return last_error(path);
     }
-    if (n == 0) return error_of(path_, EIO);
+    if (n == 0) return error_of(path, EIO);
     done += static_cast<std::size_t>(n);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileError> File::write(const char* data, std::size_t size) {
+  return write_all(handle_, path_, data, size);
 }
 
 std::optional<FileError> File::size(std::uint64_t& bytes) const {
@@ -273,17 +283,7 @@ std::optional<FileError> HeldFile::create(const std::string& path, Claim& claim)
 }
 
 std::optional<FileError> HeldFile::write(const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd_of(handle_), data + done, std::min(size - done, kMaxBlock));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return last_error(path_);
-    }
-    if (n == 0) return error_of(path_, EIO);
-    done += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
+  return write_all(handle_, path_, data, size);
 }
 
 std::optional<FileError> HeldFile::finish() {

@@ -245,18 +245,28 @@ std::optional<FileError> File::read(char* data, std::size_t size, std::size_t& g
   return std::nullopt;
 }
 
-std::optional<FileError> File::write(const char* data, std::size_t size) {
+namespace {
+
+// Writes all size bytes to the handle, in blocks the system takes; failures name path.
+std::optional<FileError> write_all(std::intptr_t handle, const std::string& path, const char* data,
+                                   std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     DWORD n = 0;
     const auto want = static_cast<DWORD>(std::min(size - done, kMaxBlock));
-    if (WriteFile(handle_of(handle_), data + done, want, &n, nullptr) == 0) {
-      return error_of(path_, GetLastError());
+    if (WriteFile(handle_of(handle), data + done, want, &n, nullptr) == 0) {
+      return error_of(path, GetLastError());
     }
-    if (n == 0) return error_of(path_, ERROR_WRITE_FAULT);
+    if (n == 0) return error_of(path, ERROR_WRITE_FAULT);
     done += n;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<FileError> File::write(const char* data, std::size_t size) {
+  return write_all(handle_, path_, data, size);
 }
 
 std::optional<FileError> File::size(std::uint64_t& bytes) const {
@@ -366,17 +376,7 @@ std::optional<FileError> HeldFile::create(const std::string& path, Claim& claim)
 }
 
 std::optional<FileError> HeldFile::write(const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    DWORD n = 0;
-    const auto want = static_cast<DWORD>(std::min(size - done, kMaxBlock));
-    if (WriteFile(handle_of(handle_), data + done, want, &n, nullptr) == 0) {
-      return error_of(path_, GetLastError());
-    }
-    if (n == 0) return error_of(path_, ERROR_WRITE_FAULT);
-    done += n;
-  }
-  return std::nullopt;
+  return write_all(handle_, path_, data, size);
 }
 
 std::optional<FileError> HeldFile::finish() {
