@@ -512,7 +512,10 @@ TEST(ProgramBatchGerman, TellsTheSystemsReasonInGerman) {
     std::setlocale(LC_MESSAGES, "C");
     TempDir dir;
     dir.write("quorvelin.ini", settings_text("Inpfad=", dir.path()));
-    const std::string folder = dir.folder("Ördner");
+    // A link to itself cannot be opened: the system gives its reason. (A folder would now be
+    // converted file by file.)
+    const std::string loop = dir.file("Schleife-Ö");
+    fs::create_symlink(fs::path(u8"Schleife-Ö"), platform::path_from_utf8(loop));
 
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -521,11 +524,12 @@ TEST(ProgramBatchGerman, TellsTheSystemsReasonInGerman) {
     env.remove(QStringLiteral("LANGUAGE"));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(QString::fromStdString(dir.path().string()));
-    program.start(QStringLiteral(QUORVELIN_PROGRAM), {QString::fromUtf8(folder)});
+    program.start(QStringLiteral(QUORVELIN_PROGRAM), {QString::fromUtf8(loop)});
     ASSERT_TRUE(program.waitForFinished(60000)) << program.errorString().toStdString();
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_EQ(program.readAllStandardOutput().toStdString(),
-              "Die Eingabedatei '" + folder + "' kann nicht gelesen werden: Ist ein Verzeichnis\n");
+              "Die Eingabedatei '" + loop +
+                  "' kann nicht gelesen werden: Zu viele Ebenen aus symbolischen Links\n");
   }
 #endif
 }
