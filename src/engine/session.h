@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/locale_texts.h"
 #include "engine/convert.h"
 #include "engine/window_state.h"
-#include "files/locale_texts.h"
 #include "files/settings.h"
 
 namespace quorvelin {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/locale_texts.h"
+#include "base/locale_texts.h"
 #include "files/settings.h"
 
 namespace quorvelin {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "base/utf8.h"
 #include "engine/convert.h"
 #include "engine/host.h"
 #include "engine/session.h"
 #include "engine/texts.h"
 #include "files/naming.h"
-#include "files/utf8.h"
 #include "platform/file.h"
 #include "startup/commands.h"
 

@@ -24,9 +24,9 @@
 #include <tuple>
 #include <vector>
 
+#include "base/locale_texts.h"
 #include "engine/run.h"
 #include "engine/texts.h"
-#include "files/locale_texts.h"
 #include "platform/system.h"
 #include "startup/commands.h"
 #include "startup/startup.h"
