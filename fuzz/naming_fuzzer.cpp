@@ -14,6 +14,7 @@
 #include "base/locale_texts.h"
 #include "files/naming.h"
 #include "files/settings.h"
+#include "files/stamp.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "files/naming.h"
+#include "files/stamp.h"
 #include "support/fake_host.h"
 
 namespace quorvelin {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "files/stamp.h"
 #include "support/fake_host.h"
 
 namespace quorvelin {
