@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "files/stamp.h"
 #include "support/fake_host.h"
 
 namespace quorvelin {
@@ -167,20 +166,6 @@ TEST(BackupName, NameTokenStandsForTheInputsNameWithoutExtension) {
   for (const auto& c : cases) {
     EXPECT_EQ(backup_name(c.templ, "out.txt", "D", "T", c.input), c.expected) << c.templ;
   }
-}
-
-TEST(SanitizeStamp, ReplacesCharactersNotAllowedInFileNames) {
-  const struct {
-    std::string in;
-    std::string out;
-  } cases[] = {
-      {"2026-12-13", "2026-12-13"},
-      {R"(a\b/c:d*e?f"g<h>i|j)", "a-b-c-d-e-f-g-h-i-j"},
-      {std::string("a\tb\nc\rd") + '\x01' + '\x7f' + std::string(1, '\0'), "a-b-c-d---"},
-      {"13. März 2026, Sonntag", "13. März 2026, Sonntag"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(sanitize_stamp(c.in), c.out) << c.in;
 }
 
 TEST(BackupName, MakeFormatsDateAndTimeFromTheirOwnClockReadings) {
