@@ -23,6 +23,7 @@ namespace {
 
 // The buttons while a run is in progress or idle. Ende stays the default button once a run began.
 void show_run_state(Session& session, Host& host, bool running) {
+  session.running = running;
   WindowState& w = session.w;
   w.Start_enabled = !running;
   w.Inputfile_enabled = !running;
