@@ -56,8 +56,7 @@ std::string in_quotes(std::string_view path) {
 }
 
 std::string read_failure(const FileError& e) {
-  return "Fehler: Die Eingabedatei " + in_quotes(e.path) +
-         " kann nicht gelesen werden: " + e.reason;
+  return "Fehler: " + input_read_failure(e);
 }
 
 // The folder part of a path; empty for a bare file name.

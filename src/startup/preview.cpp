@@ -116,8 +116,7 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
   if (status == PreviewStatus::NotFound) {
     session.w.Meldung = input_not_found_message(error.path);
   } else {
-    session.w.Meldung =
-        "Die Eingabedatei '" + error.path + "' kann nicht gelesen werden: " + error.reason;
+    session.w.Meldung = input_read_failure(error);
   }
   PreviewResult result;
   result.status = status;
