@@ -17,7 +17,8 @@
 namespace quorvelin::fuzzing {
 namespace {
 
-class StringSink final : public ByteSink {
+// Keeps the bytes and checks that no empty block is passed on.
+class CheckingSink final : public ByteSink {
  public:
   void write(const char* data, std::size_t size) override {
     check(size != 0, "the buffer passes no empty blocks");
@@ -85,7 +86,7 @@ void check_pieces(const testing::Units& text, const Setup& setup, std::minstd_ra
   ConvertState state{setup.first_letztes, 7};
   ConvertState expected_state = state;
   BasicPieceConverter<Text> converter(state);
-  StringSink sink;
+  CheckingSink sink;
   std::vector<char> storage(setup.capacity);
   OutBuffer out(sink, storage.data(), storage.size());
   LineLimit limit{setup.lfs};

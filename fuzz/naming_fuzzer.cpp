@@ -11,9 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "files/locale_texts.h"
+#include "base/locale_texts.h"
 #include "files/naming.h"
 #include "files/settings.h"
+#include "files/stamp.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "base/utf8.h"
 #include "files/settings.h"
-#include "files/utf8.h"
 #include "fuzz_support.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,7 @@
 #include "engine/convert.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/session.h"
 #include "engine/texts.h"
@@ -8,15 +9,6 @@
 namespace quorvelin {
 
 namespace {
-
-class StringSink final : public ByteSink {
- public:
-  explicit StringSink(std::string& target) : target_(target) {}
-  void write(const char* data, std::size_t size) override { target_.append(data, size); }
-
- private:
-  std::string& target_;
-};
 
 // Writing units of the text's encoding into the byte buffer.
 template <class Text>
@@ -417,9 +409,8 @@ namespace {
 template <class Text>
 std::string convert_as(Session& session, std::string_view zeichenkette) {
   using Unit = typename Text::Unit;
-  std::string result;
-  result.reserve(zeichenkette.size() + zeichenkette.size() / 8);
-  StringSink sink(result);
+  StringSink sink;
+  sink.bytes.reserve(zeichenkette.size() + zeichenkette.size() / 8);
   char storage[4096];
   OutBuffer out(sink, storage, sizeof storage);
   BasicPieceConverter<Text> converter(session.conv);
@@ -433,7 +424,7 @@ std::string convert_as(Session& session, std::string_view zeichenkette) {
     converter.feed(units, out);
   }
   out.flush();
-  return result;
+  return std::move(sink.bytes);
 }
 
 }  // namespace

@@ -46,6 +46,13 @@ class ByteSink {
   ByteSink& operator=(ByteSink&&) = default;
 };
 
+// A sink that keeps what it is given in memory.
+class StringSink final : public ByteSink {
+ public:
+  void write(const char* data, std::size_t size) override { bytes.append(data, size); }
+  std::string bytes;
+};
+
 // A fixed buffer in front of a sink: small appends are copied, full buffers are passed on.
 class OutBuffer {
  public:

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "files/file_error.h"
+#include "base/file_error.h"
 #include "platform/file.h"
 
 namespace quorvelin {

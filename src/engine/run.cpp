@@ -23,6 +23,7 @@ namespace {
 
 // The buttons while a run is in progress or idle. Ende stays the default button once a run began.
 void show_run_state(Session& session, Host& host, bool running) {
+  session.running = running;
   WindowState& w = session.w;
   w.Start_enabled = !running;
   w.Inputfile_enabled = !running;
@@ -55,8 +56,7 @@ std::string in_quotes(std::string_view path) {
 }
 
 std::string read_failure(const FileError& e) {
-  return "Fehler: Die Eingabedatei " + in_quotes(e.path) +
-         " kann nicht gelesen werden: " + e.reason;
+  return "Fehler: " + input_read_failure(e);
 }
 
 // The folder part of a path; empty for a bare file name.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/locale_texts.h"
 #include "engine/convert.h"
 #include "engine/window_state.h"
-#include "files/locale_texts.h"
 #include "files/settings.h"
 
 namespace quorvelin {
@@ -39,6 +39,8 @@ struct Session {
   WindowState w;
   Settings settings;
   LocaleTexts locale;
+  // Set while a run is in progress: lauf sets it, fertig clears it, and Ende's caption follows.
+  bool running = false;
   bool abbruch = false;
   ConvertState conv;
   PreviewSample preview;
@@ -66,6 +68,11 @@ struct Session {
   // and the program ends as that request ends it (platform::end_by_request). 0 when none.
   int end_request = 0;
 };
+
+// True while a run is in progress (from lauf to fertig).
+inline bool run_in_progress(const Session& session) {
+  return session.running;
+}
 
 class Host;
 

@@ -65,4 +65,8 @@ std::uint64_t positive_whole_number(std::string_view text) {
   return static_cast<std::uint64_t>(v);
 }
 
+std::string input_read_failure(const FileError& error) {
+  return "Die Eingabedatei '" + error.path + "' kann nicht gelesen werden: " + error.reason;
+}
+
 }  // namespace quorvelin

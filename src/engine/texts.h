@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_error.h"
+
 namespace quorvelin {
 
 // A count with one leading blank in place of a plus sign: 12 -> " 12".
@@ -20,5 +22,9 @@ double numeric_value(std::string_view text);
 // The value of a field's text (a record length, a maximum number of lines) when that is a
 // positive whole number, else 0.
 std::uint64_t positive_whole_number(std::string_view text);
+
+// "Die Eingabedatei '<path>' kann nicht gelesen werden: <reason>": the input could not be
+// opened or read. The preview shows it as it stands, a run after "Fehler: ".
+std::string input_read_failure(const FileError& error);
 
 }  // namespace quorvelin

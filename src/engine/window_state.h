@@ -52,12 +52,8 @@ struct WindowState {
   float ProgressBar1 = 0.0F;
 };
 
+// Ende's caption while no run is in progress, and while one is (it cancels the run then).
 inline constexpr std::string_view kEndeIdle = "Ende";
 inline constexpr std::string_view kEndeRunning = "Abbrechen";
-
-// A run is in progress exactly while Ende reads "Abbrechen".
-inline bool run_in_progress(const WindowState& w) {
-  return w.Ende_caption == kEndeRunning;
-}
 
 }  // namespace quorvelin

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/locale_texts.h"
+#include "base/locale_texts.h"
 #include "files/settings.h"
 
 namespace quorvelin {
@@ -31,24 +31,6 @@ std::string default_output_name(std::string_view input);
 
 // The file name with its extension, without the folder.
 std::string displayed_file_name(std::string_view input);
-
-// Formats a date and time by a pattern:
-//   d dd       day of the month (1-31 / 01-31)   ddd dddd  short / long weekday name
-//   w          weekday number (Sunday = 1)       ww        week of the year (from Sunday;
-//                                                          week 1 holds 1 January)
-//   m mm       month (1-12 / 01-12), or minute right after an h / hh token
-//   mmm mmmm   short / long month name           q         quarter
-//   y          day of the year                   yy yyyy   year (2 / 4 digits)
-//   h hh       hour (0-23 / 00-23)               n nn      minute
-//   s ss       second
-//   AM/PM am/pm A/P a/p  12-hour clock; prints the marker in the pattern's own case
-//   \x         the literal x                     "..."     literal text
-//   /  :       the locale's date / time separator
-// Letters count in either case; any other character stands for itself.
-std::string format_stamp(std::string_view pattern, const std::tm& t, const LocaleTexts& locale);
-
-// A stamp made fit for a file name: control characters and \ / : * ? " < > | become "-".
-std::string sanitize_stamp(std::string_view stamp);
 
 // Every "%%NAME%%" in the text replaced by the input's file name without its extension; the
 // text unchanged when no input is given.

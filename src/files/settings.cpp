@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "files/utf8.h"
+#include "base/utf8.h"
 #include "platform/file.h"
 #include "platform/path.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "files/file_error.h"
+#include "base/file_error.h"
 #include "platform/file.h"
 #include "platform/system.h"
 
@@ -62,12 +62,8 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return out;
 }
 
-}  // namespace quorvelin::platform
-
-namespace quorvelin {
-
 FileError file_error(std::string path, const std::error_code& ec) {
-  return {std::move(path), platform::error_reason(ec)};
+  return {std::move(path), error_reason(ec)};
 }
 
-}  // namespace quorvelin
+}  // namespace quorvelin::platform

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/file_error.h"
+#include "base/file_error.h"
 
 namespace quorvelin::platform {
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "files/utf8.h"
+#include "base/utf8.h"
 #include "platform/system.h"
 
 namespace quorvelin::platform {

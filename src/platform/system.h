@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "files/file_error.h"
-#include "files/locale_texts.h"
+#include "base/file_error.h"
+#include "base/locale_texts.h"
 
 namespace quorvelin::platform {
 
@@ -26,6 +26,10 @@ std::vector<std::string> command_line_arguments(int argc, const char* const* arg
 // in the user's language, as valid UTF-8 without a line end.
 std::string error_reason(int code);
 std::string error_reason(const std::error_code& ec);
+
+// The failure with the reason the error code stands for, worded by the system in the user's
+// language (UTF-8).
+FileError file_error(std::string path, const std::error_code& ec);
 
 // The path with the system's reason for the last failed system call of this thread.
 FileError last_error(std::string path);

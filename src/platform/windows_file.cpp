@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/utf8.h"
+#include "base/utf8.h"
 #include "platform/file.h"
 #include "platform/system.h"
 #include "platform/windows_text.h"

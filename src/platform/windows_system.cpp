@@ -9,7 +9,7 @@
 #include <cwchar>
 #include <utility>
 
-#include "files/utf8.h"
+#include "base/utf8.h"
 #include "platform/system.h"
 #include "platform/windows_text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_error.h"
+#include "base/file_error.h"
 
 namespace quorvelin::platform::detail {
 

@@ -28,7 +28,7 @@ void on_kuerzen_click(Session& session, Host& host) {
 }
 
 void on_option_changed(Session& session) {
-  if (!session.preview.kept || run_in_progress(session.w)) return;
+  if (!session.preview.kept || run_in_progress(session)) return;
   // convert counts and reports as it goes; the view is all that is to change here.
   const ConvertState counters = session.conv;
   std::string meldung = session.w.Meldung;
@@ -39,13 +39,13 @@ void on_option_changed(Session& session) {
 }
 
 void on_timer_tick(Session& session, Host& host) {
-  if (!run_in_progress(session.w)) return;
+  if (!run_in_progress(session)) return;
   if (session.abbruch) abort_handling(session, host);
   host.paint_status();
 }
 
 void on_ende_click(Session& session, Host& host) {
-  if (run_in_progress(session.w)) {
+  if (run_in_progress(session)) {
     session.abbruch = true;
     session.cancel_requested = true;
     session.cancel_clicked_at = host.now();
@@ -68,13 +68,13 @@ void single_input(Session& session) {
 
 bool on_close_requested(Session& session, Host& host) {
   if (session.ending) return true;
-  if (!run_in_progress(session.w)) {
+  if (!run_in_progress(session)) {
     end_program(session, host);
     return true;
   }
   if (session.end_after_cancel || !host.confirm_end_during_run()) return false;
   // The run may have ended while the question was open.
-  if (!run_in_progress(session.w)) {
+  if (!run_in_progress(session)) {
     end_program(session, host);
     return true;
   }
@@ -105,7 +105,7 @@ bool on_input_chosen(Session& session, Host& host, std::string path) {
 }
 
 bool drops_taken(const Session& session) {
-  return !session.ending && session.w.Inputfile_enabled && !run_in_progress(session.w);
+  return !session.ending && session.w.Inputfile_enabled && !run_in_progress(session);
 }
 
 bool on_inputs_chosen(Session& session, Host& host, const std::vector<std::string>& paths) {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "base/utf8.h"
 #include "engine/convert.h"
 #include "engine/host.h"
 #include "engine/session.h"
 #include "engine/texts.h"
 #include "files/naming.h"
-#include "files/utf8.h"
 #include "platform/file.h"
 #include "startup/commands.h"
 
@@ -116,8 +116,7 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
   if (status == PreviewStatus::NotFound) {
     session.w.Meldung = input_not_found_message(error.path);
   } else {
-    session.w.Meldung =
-        "Die Eingabedatei '" + error.path + "' kann nicht gelesen werden: " + error.reason;
+    session.w.Meldung = input_read_failure(error);
   }
   PreviewResult result;
   result.status = status;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_error.h"
 #include "engine/text_units.h"
-#include "files/file_error.h"
 
 namespace quorvelin {
 

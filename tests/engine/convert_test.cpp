@@ -17,12 +17,6 @@ using testing::naive_convert_units;
 using testing::NaiveOutput;
 using testing::Units;
 
-class StringSink final : public ByteSink {
- public:
-  void write(const char* data, std::size_t size) override { bytes.append(data, size); }
-  std::string bytes;
-};
-
 // Feeds the piece in parts of `chunk` bytes through an output buffer of `capacity` bytes.
 std::string stream(std::string_view piece, const ConvertOptions& options, ConvertState& state,
                    std::size_t chunk, std::size_t capacity) {

@@ -85,6 +85,7 @@ class RunTest : public ::testing::Test {
 
   // The window is idle and the run holds no files.
   void expect_idle() const {
+    EXPECT_FALSE(run_in_progress(s));
     EXPECT_EQ(s.w.Ende_caption, "Ende");
     EXPECT_FALSE(s.run_files);
     EXPECT_FALSE(s.abbruch);
@@ -316,6 +317,7 @@ TEST_F(RunTest, LengthsProgressAndButtonStates) {
   host.on_yield = [&] {
     progress.push_back(s.w.ProgressBar1);
     lengths.push_back(s.w.LaengeOutput);
+    EXPECT_TRUE(run_in_progress(s));
     EXPECT_EQ(s.w.Ende_caption, "Abbrechen");
     EXPECT_TRUE(s.w.Ende_default);
     EXPECT_FALSE(s.w.Start_enabled);

@@ -168,20 +168,6 @@ TEST(BackupName, NameTokenStandsForTheInputsNameWithoutExtension) {
   }
 }
 
-TEST(SanitizeStamp, ReplacesCharactersNotAllowedInFileNames) {
-  const struct {
-    std::string in;
-    std::string out;
-  } cases[] = {
-      {"2026-12-13", "2026-12-13"},
-      {R"(a\b/c:d*e?f"g<h>i|j)", "a-b-c-d-e-f-g-h-i-j"},
-      {std::string("a\tb\nc\rd") + '\x01' + '\x7f' + std::string(1, '\0'), "a-b-c-d---"},
-      {"13. März 2026, Sonntag", "13. März 2026, Sonntag"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(sanitize_stamp(c.in), c.out) << c.in;
-}
-
 TEST(BackupName, MakeFormatsDateAndTimeFromTheirOwnClockReadings) {
   Settings s;
   s.Backpfad = "/srv/liste_%%DAT%%.txt";

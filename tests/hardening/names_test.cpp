@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "engine/run.h"
 #include "engine/session.h"
-#include "files/utf8.h"
 #include "platform/path.h"
 #include "startup/startup.h"
 #include "support/fake_host.h"

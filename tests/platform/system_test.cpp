@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "files/utf8.h"
+#include "base/utf8.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "support/scoped_env.h"

@@ -49,7 +49,7 @@ TEST(ValueFieldClicks, CheckedEnablesAndFocusesUncheckedDisablesAndKeepsTheText)
 TEST(EndeClick, DuringARunOnlyAsksToCancel) {
   Session s;
   FakeHost host;
-  s.w.Ende_caption = "Abbrechen";
+  lauf(s, host);
   on_ende_click(s, host);
   EXPECT_TRUE(s.abbruch);
   EXPECT_FALSE(s.ending);
@@ -114,7 +114,7 @@ TEST_F(TickDuringRun, RepaintsTheStatusLineAndChangesNothingElse) {
     on_timer_tick(s, host);
     EXPECT_EQ(host.status_paints, paints + 1);
     EXPECT_EQ(s.w.Meldung, before);
-    EXPECT_TRUE(run_in_progress(s.w));
+    EXPECT_TRUE(run_in_progress(s));
   };
   EXPECT_EQ(run_conversion(s, host, pacing), RunOutcome::Finished);
   EXPECT_GT(ticks, 2);
@@ -125,7 +125,7 @@ TEST_F(TickDuringRun, CompletesACancelRequestedInTheSameYield) {
   int yields = 0;
   host.on_yield = [&] {
     if (++yields != 3) return;
-    on_ende_click(s, host);  // caption "Abbrechen": only sets abbruch
+    on_ende_click(s, host);  // during the run: only sets abbruch
     on_timer_tick(s, host);  // completes the cancel before the run sees the flag
   };
   EXPECT_EQ(run_conversion(s, host, pacing), RunOutcome::Aborted);

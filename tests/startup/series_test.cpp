@@ -198,7 +198,7 @@ TEST_F(Series, ACancelEndsTheCurrentFileAndStartsNoFurtherOne) {
   const std::string b = dir.write("b.txt", "1\n2\n3\n");
   const std::string c = dir.write("c.txt", "1\n");
   host.on_yield = [&] {
-    if (s.w.PfadInput == b && run_in_progress(s.w)) on_ende_click(s, host);
+    if (s.w.PfadInput == b && run_in_progress(s)) on_ende_click(s, host);
   };
   EXPECT_EQ(start({a, b, c}), StartMode::Batch);
   EXPECT_EQ(s.exit_status, 1);
@@ -222,7 +222,7 @@ TEST_F(Series, StatusLineNamesTheFileAndProgressRunsOverAllBytes) {
   std::vector<std::string> meldungen;
   std::vector<float> progress;
   host.on_yield = [&] {
-    if (!run_in_progress(s.w)) return;
+    if (!run_in_progress(s)) return;
     meldungen.push_back(s.w.Meldung);
     progress.push_back(s.w.ProgressBar1);
   };

@@ -619,7 +619,7 @@ TEST_F(StartUp, BatchCancelledDuringTheRunWaitsAndEndsWithStatus1) {
   for (int i = 0; i < 100; ++i) content += "zeile\r\n";
   const std::string input = dir.write("liste.txt", content);
   host.on_yield = [&] {
-    if (run_in_progress(s.w)) on_ende_click(s, host);
+    if (run_in_progress(s)) on_ende_click(s, host);
   };
   RunPacing every_line;
   every_line.interval = 0ns;
@@ -635,7 +635,7 @@ TEST_F(StartUp, EndeDuringTheFinalWaitEndsAtOnceWithTheRunsStatus) {
   const std::string input = dir.write("liste.txt", "a\r\n");
   int waiting_yields = 0;
   host.on_yield = [&] {
-    if (s.w.Meldung.rfind("Fertig!", 0) == 0 && !run_in_progress(s.w) && ++waiting_yields == 2) {
+    if (s.w.Meldung.rfind("Fertig!", 0) == 0 && !run_in_progress(s) && ++waiting_yields == 2) {
       on_ende_click(s, host);
     }
   };

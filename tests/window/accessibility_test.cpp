@@ -288,7 +288,7 @@ TEST_F(AccessibleWindowTest, DuringARunAToggleReachesTheStateAndTheWidgetsAgree)
   QObject::connect(&ticks, &QTimer::timeout, &window, [&] {
     if (++yields < 50) return;
     ticks.stop();
-    toggled_during_run = run_in_progress(session.w);
+    toggled_during_run = run_in_progress(session);
     change(control<QCheckBox>("FileMakerCR"), Way::AccessibleToggle);
     EXPECT_TRUE(session.w.FileMakerCR);
     expect_widgets_agree();

@@ -24,9 +24,9 @@
 #include <tuple>
 #include <vector>
 
+#include "base/locale_texts.h"
 #include "engine/run.h"
 #include "engine/texts.h"
-#include "files/locale_texts.h"
 #include "platform/system.h"
 #include "startup/commands.h"
 #include "startup/startup.h"
@@ -159,7 +159,7 @@ class CommandsTest : public WindowTest {
   // Runs `action` as an event handler inside the first yield of a run in progress.
   void during_run(std::function<void()> action) {
     QTimer::singleShot(1, &window, [this, action = std::move(action)]() mutable {
-      if (!run_in_progress(session.w)) {
+      if (!run_in_progress(session)) {
         during_run(std::move(action));
         return;
       }
@@ -569,7 +569,7 @@ TEST_F(CommandsTest, DuringARunTheConvertedPreviewStays) {
   const std::string shown = session.w.Outputtext;
   bool changed_during_run = false;
   QTimer::singleShot(0, &window, [&] {
-    changed_during_run = run_in_progress(session.w);
+    changed_during_run = run_in_progress(session);
     click_box("FileMakerCR");
   });
   RunPacing every_line;

@@ -364,7 +364,7 @@ TEST_P(WaitEnds, AtOnceOnEndeOrClosingTheWindow) {
   when(
       &window,
       [&] {
-        if (session.w.Meldung.rfind(waiting_message, 0) != 0 || run_in_progress(session.w)) {
+        if (session.w.Meldung.rfind(waiting_message, 0) != 0 || run_in_progress(session)) {
           return false;
         }
         if (wait_began == decltype(wait_began){}) wait_began = clock;

@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/locale_texts.h"
 #include "engine/run.h"
 #include "engine/session.h"
-#include "files/locale_texts.h"
 #include "platform/system.h"
 #include "window/file_dialogs.h"
 #include "window/main_window.h"

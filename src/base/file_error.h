@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <system_error>
 
 namespace quorvelin {
 
@@ -10,9 +9,5 @@ struct FileError {
   std::string path;
   std::string reason;
 };
-
-// The failure with the reason the error code stands for, worded by the system in the user's
-// language (UTF-8).
-FileError file_error(std::string path, const std::error_code& ec);
 
 }  // namespace quorvelin

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "files/naming.h"
+#include "files/stamp.h"
 #include "support/fake_host.h"
 
 namespace quorvelin {
@@ -142,6 +142,20 @@ TEST(FormatStamp, WeekdayComesFromTheDateNotFromUnfilledFields) {
   t.tm_mon = 2;
   t.tm_mday = 5;
   EXPECT_EQ(format_stamp("dddd w ww y", t, german()), "Donnerstag 5 10 64");
+}
+
+TEST(SanitizeStamp, ReplacesCharactersNotAllowedInFileNames) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"2026-12-13", "2026-12-13"},
+      {R"(a\b/c:d*e?f"g<h>i|j)", "a-b-c-d-e-f-g-h-i-j"},
+      {std::string("a\tb\nc\rd") + '\x01' + '\x7f' + std::string(1, '\0'), "a-b-c-d---"},
+      {"13. März 2026, Sonntag", "13. März 2026, Sonntag"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_stamp(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Converts one file with the run of the window, on a host that never asks and never paints,
 // and prints what a window would have shown:
-//   hardening-run INPUT OUTPUT BACKUP
+//   measure-run INPUT OUTPUT BACKUP
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -22,6 +22,7 @@ class MeasuringHost final : public quorvelin::Host {
     last_progress = s_.w.ProgressBar1;
   }
   bool confirm_big_file() override { return true; }
+  bool confirm_end_during_run() override { return false; }
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
   std::tm local_time() override { return std::tm{}; }
   void focus(quorvelin::FocusTarget /*target*/) override {}

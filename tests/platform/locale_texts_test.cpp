@@ -1,11 +1,10 @@
-#include "files/locale_texts.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <optional>
 #include <string>
 
+#include "base/locale_texts.h"
 #include "platform/system.h"
 #include "support/scoped_env.h"
 
