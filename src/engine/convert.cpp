@@ -234,6 +234,7 @@ bool BasicPieceConverter<Text>::feed_utf8(View units, OutBuffer& out, LineLimit*
       return !complete;
     } else {
       (void)limit;
+      (void)complete;
       return false;
     }
   };
