@@ -7,20 +7,13 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPaintEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QShowEvent>
-#include <QTextOption>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -34,148 +27,11 @@
 #include "startup/commands.h"
 #include "window/controls.h"
 #include "window/file_dialogs.h"
+#include "window/main_window_layout.h"
 
 namespace quorvelin {
 
 namespace {
-
-QString qt_text(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The window's size as designed, and the smallest it may become.
-constexpr int kDesignWidth = kClientWidthTwips / kTwipsPerPixel;
-constexpr int kDesignHeight = kClientHeightTwips / kTwipsPerPixel;
-constexpr int kMinimumWidth = kDesignWidth * 5 / 6;
-constexpr int kMinimumHeight = kDesignHeight * 3 / 4;
-// Controls below this line (the progress bar, the status line, the options) move with the
-// window's lower edge; the previews and Start end here at the design size.
-constexpr int kPreviewBottom = (1680 + 3135) / kTwipsPerPixel;
-
-QRect pixels(const ControlSpec& c) {
-  return {c.left / kTwipsPerPixel, c.top / kTwipsPerPixel, c.width / kTwipsPerPixel,
-          c.height / kTwipsPerPixel};
-}
-
-// A label that wraps long texts onto further lines, breaking inside a word (a path without
-// blanks) when a word does not fit on a line. A text too long for the label shows its end (for a
-// path: the file name) after an ellipsis, and its tooltip holds all of it.
-class WrapLabel : public QLabel {
- public:
-  using QLabel::QLabel;
-
- protected:
-  void paintEvent(QPaintEvent* /*event*/) override {
-    QPainter painter(this);
-    painter.setPen(
-        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    QTextOption option(alignment());
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const QRectF area(contentsRect());
-    const QString shown = fitting_end(painter, area, option);
-    setToolTip(shown == text() ? QString() : text());
-    painter.drawText(area, shown, option);
-  }
-
- private:
-  bool fits(QPainter& painter, const QRectF& area, const QTextOption& option,
-            const QString& t) const {
-    const QRectF needed =
-        painter.boundingRect(QRectF(area.left(), area.top(), area.width(), 1e6), t, option);
-    return needed.height() <= area.height() + 0.5;
-  }
-
-  // The whole text when it fits, else the longest end of it that fits behind an ellipsis.
-  QString fitting_end(QPainter& painter, const QRectF& area, const QTextOption& option) const {
-    const QString full = text();
-    if (full.isEmpty() || fits(painter, area, option, full)) return full;
-    const QString ellipsis(QChar(0x2026));
-    qsizetype lo = 0;  // characters of the end that fit
-    qsizetype hi = full.size();
-    while (lo < hi) {
-      const qsizetype mid = (lo + hi + 1) / 2;
-      if (fits(painter, area, option, ellipsis + full.right(mid))) {
-        lo = mid;
-      } else {
-        hi = mid - 1;
-      }
-    }
-    return ellipsis + full.right(lo);
-  }
-};
-
-QWidget* make_control(const ControlSpec& c, QWidget* parent) {
-  QWidget* widget = nullptr;
-  const QString text = qt_text(c.text);
-  switch (c.kind) {
-    case ControlKind::Button: {
-      auto* button = new QPushButton(text, parent);
-      button->setAutoDefault(false);
-      button->setDefault(false);
-      widget = button;
-      break;
-    }
-    case ControlKind::Label: {
-      QLabel* label = nullptr;
-      if (c.height / kTwipsPerPixel > 20) {
-        label = new WrapLabel(text, parent);
-        label->setWordWrap(true);
-      } else {
-        label = new QLabel(text, parent);
-      }
-      label->setTextFormat(Qt::PlainText);
-      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      widget = label;
-      break;
-    }
-    case ControlKind::TextBox: {
-      auto* edit = new QLineEdit(text, parent);
-      widget = edit;
-      break;
-    }
-    case ControlKind::StatusLine: {
-      // Enabled, so it shows the normal text colour, but read-only and never focused.
-      auto* edit = new QLineEdit(text, parent);
-      edit->setReadOnly(true);
-      edit->setFocusPolicy(Qt::NoFocus);
-      widget = edit;
-      break;
-    }
-    case ControlKind::TextArea: {
-      // Read-only and never focused; enabled, so it is readable and scrolls.
-      auto* area = new QPlainTextEdit(text, parent);
-      area->setReadOnly(true);
-      area->setFocusPolicy(Qt::NoFocus);
-      area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-      area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-      widget = area;
-      break;
-    }
-    case ControlKind::CheckBox:
-      widget = new QCheckBox(text, parent);
-      break;
-    case ControlKind::ProgressBar: {
-      auto* bar = new QProgressBar(parent);
-      bar->setRange(0, kProgressSteps);
-      bar->setValue(0);
-      bar->setTextVisible(false);
-      widget = bar;
-      break;
-    }
-  }
-  widget->setObjectName(qt_text(c.name));
-  widget->setGeometry(pixels(c));
-  // Files dropped anywhere on the window go to the window itself.
-  widget->setAcceptDrops(false);
-  return widget;
-}
-
-template <typename T>
-T* control(QWidget* parent, std::string_view name) {
-  T* widget = parent->findChild<T*>(qt_text(name), Qt::FindDirectChildrenOnly);
-  assert(widget != nullptr);
-  return widget;
-}
 
 void set_label(QLabel* label, std::string& shown, const std::string& now, bool all) {
   if (!all && shown == now) return;
@@ -220,48 +76,8 @@ void set_enabled(QWidget* widget, bool& shown, bool now, bool all) {
   widget->setEnabled(now);
 }
 
-// Whether every fixed caption of a label or check box fits its control in the current font.
-bool captions_fit(const QWidget& window) {
-  for (const ControlSpec& c : kControls) {
-    if (c.text.empty()) continue;
-    if (c.kind != ControlKind::Label && c.kind != ControlKind::CheckBox) continue;
-    const QWidget* w = window.findChild<QWidget*>(qt_text(c.name), Qt::FindDirectChildrenOnly);
-    if (w != nullptr && w->sizeHint().width() > w->width()) return false;
-  }
-  return true;
-}
-
-// The controls have fixed sizes; where the platform's default font is wider than the one the
-// layout was made for, the window uses the largest smaller size at which every caption fits.
-void fit_font(QWidget& window) {
-  constexpr double kSmallest = 5.5;
-  constexpr int kSmallestPixels = 8;
-  QFont font = window.font();
-  if (font.pointSizeF() <= 0) {  // sized in pixels
-    while (!captions_fit(window) && font.pixelSize() - 1 >= kSmallestPixels) {
-      font.setPixelSize(font.pixelSize() - 1);
-      window.setFont(font);
-    }
-    return;
-  }
-  while (!captions_fit(window) && font.pointSizeF() - 0.5 >= kSmallest) {
-    font.setPointSizeF(font.pointSizeF() - 0.5);
-    window.setFont(font);
-  }
-}
-
 bool is_enter(const QKeyEvent* event) {
   return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
-// The window opens in the middle of the screen, at a place it sets itself: a dialog shown
-// before the window manager has placed the window is then still centred over it.
-void place_centred(QWidget& window) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  QRect frame(QPoint(0, 0), window.size());
-  frame.moveCenter(screen->availableGeometry().center());
-  window.move(frame.topLeft());
 }
 
 void take_as_copy(QDropEvent& event) {
@@ -325,122 +141,6 @@ MainWindow::MainWindow(Session& session, FileDialogs& dialogs, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::build() {
-  setObjectName(QStringLiteral("Quorvelin"));
-  setWindowTitle(qt_text(kWindowCaption));
-  resize(kDesignWidth, kDesignHeight);
-  setMinimumSize(kMinimumWidth, kMinimumHeight);
-
-  // Controls that never take the focus (labels, the progress bar) stay out of the chain.
-  std::vector<std::pair<int, QWidget*>> by_tab;
-  for (const ControlSpec& c : kControls) {
-    QWidget* widget = make_control(c, this);
-    if (widget->focusPolicy() != Qt::NoFocus) by_tab.emplace_back(c.tab, widget);
-  }
-  std::sort(by_tab.begin(), by_tab.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 1; i < by_tab.size(); ++i) {
-    QWidget::setTabOrder(by_tab[i - 1].second, by_tab[i].second);
-  }
-
-  inputfile_ = control<QPushButton>(this, "Inputfile");
-  ende_ = control<QPushButton>(this, "Ende");
-  outputfile_ = control<QPushButton>(this, "Outputfile");
-  start_ = control<QPushButton>(this, "Start");
-  laenge_input_ = control<QLabel>(this, "LängeInput");
-  laenge_output_ = control<QLabel>(this, "LängeOutput");
-  pfad_input_ = control<QLabel>(this, "PfadInput");
-  pfad_output_ = control<QLabel>(this, "PfadOutput");
-  infilename_ = control<QLabel>(this, "Infilename");
-  outfilename_ = control<QLabel>(this, "Outfilename");
-  inputtext_ = control<QPlainTextEdit>(this, "Inputtext");
-  outputtext_ = control<QPlainTextEdit>(this, "Outputtext");
-  progress_ = control<QProgressBar>(this, "ProgressBar1");
-  meldung_ = control<QLineEdit>(this, "Meldung");
-  zeilenvorschuebe_ = control<QCheckBox>(this, "Zeilenvorschuebe");
-  fixe_laenge_ = control<QCheckBox>(this, "FixeLaenge");
-  reclen_ = control<QLineEdit>(this, "Reclen");
-  kuerzen_ = control<QCheckBox>(this, "Kuerzen");
-  groesse_zeilen_ = control<QLineEdit>(this, "GroesseZeilen");
-  filemaker_cr_ = control<QCheckBox>(this, "FileMakerCR");
-  warnbigfile_ = control<QCheckBox>(this, "Warnbigfile");
-  filemaker_wdh_ = control<QCheckBox>(this, "FileMakerWdh");
-
-  laenge_input_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  laenge_output_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  start_->setToolTip(qt_text(kStartTooltip));
-  for (const AccessibleText& a : kAccessibleTexts) {
-    auto* widget = control<QWidget>(this, a.control);
-    widget->setAccessibleName(qt_text(a.name));
-    widget->setAccessibleDescription(qt_text(a.description));
-  }
-  fit_font(*this);
-  design_font_ = font();
-}
-
-void MainWindow::lay_out() {
-  const double sx = static_cast<double>(width()) / kDesignWidth;
-  const int dy = height() - kDesignHeight;
-  const auto x = [sx](int px) { return static_cast<int>(std::lround(px * sx)); };
-  for (const ControlSpec& c : kControls) {
-    auto* widget = findChild<QWidget*>(qt_text(c.name), Qt::FindDirectChildrenOnly);
-    if (widget == nullptr) continue;
-    const QRect r = pixels(c);
-    int top = r.top();
-    int height = r.height();
-    if (r.top() < kPreviewBottom && r.top() + r.height() >= kPreviewBottom) {
-      height += dy;  // the previews and Start beside them
-    } else if (r.top() >= kPreviewBottom) {
-      top += dy;
-    }
-    widget->setGeometry(x(r.left()), top, x(r.left() + r.width()) - x(r.left()), height);
-  }
-  // Narrower than designed: the captions may need a smaller font.
-  if (sx < 1.0 || font() != design_font_) {
-    setFont(design_font_);
-    if (sx < 1.0) fit_font(*this);
-  }
-}
-
-void MainWindow::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  lay_out();
-}
-
-void MainWindow::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (fitted_) return;
-  fitted_ = true;
-  fit_to_screen();
-  // The frame is known only once the window manager has decorated the window.
-  for (const int ms : {0, 300, 1000, 2000})
-    QTimer::singleShot(ms, this, [this] { fit_to_screen(); });
-}
-
-void MainWindow::fit_to_screen() {
-  const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-  if (s == nullptr) return;
-  const QRect free = s->availableGeometry();
-  QSize frame_extra = frameGeometry().size() - size();
-  // Before the window manager has framed it, room for a title bar and borders is assumed, and
-  // the window is not moved: where its frame will be is not known yet.
-  const bool framed = frame_extra.width() > 0 || frame_extra.height() > 0;
-  if (!framed) frame_extra = QSize(8, 40);
-  const QSize room = free.size() - frame_extra;
-  const QSize wanted(std::min(width(), room.width()), std::min(height(), room.height()));
-  if (wanted != size()) resize(wanted.expandedTo(minimumSize()));
-  if (!framed) return;
-  // Moves by what lies outside the free area, so the frame, title bar included, is inside it.
-  const QRect frame(frameGeometry().topLeft(), size() + frame_extra);
-  int dx = 0;
-  int dy = 0;
-  if (frame.right() > free.right()) dx = free.right() - frame.right();
-  if (frame.left() + dx < free.left()) dx = free.left() - frame.left();
-  if (frame.bottom() > free.bottom()) dy = free.bottom() - frame.bottom();
-  if (frame.top() + dy < free.top()) dy = free.top() - frame.top();
-  if (dx != 0 || dy != 0) move(pos() + QPoint(dx, dy));
-}
 
 void MainWindow::connect_controls() {
   connect(inputfile_, &QPushButton::clicked, this, &MainWindow::inputfile_click);

@@ -1,0 +1,41 @@
+#pragma once
+
+// The refusals of a run and its failure and status messages, shared by the parts of the run.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/file_error.h"
+#include "engine/run.h"
+
+namespace quorvelin {
+
+struct RunFiles;
+
+std::string in_quotes(std::string_view path);
+
+// A failure to read the input, for the status line.
+std::string read_failure(const FileError& e);
+
+// A failure to write the output or the backup file (named by its final name), naming the file's
+// role; a missing folder is said as such. A leftover temporary file that stands in the way (a
+// folder of that name) is named as itself.
+std::string write_failure(const Session& session, const FileError& e);
+
+std::string changed_input_message(std::string_view path);
+std::string busy_message(std::string_view path);
+
+// Ends a run that failed: the run's files are closed and the ones it created removed, the status
+// line names the file and the reason, and the window is idle again.
+RunOutcome fail(Session& session, Host& host, std::unique_ptr<RunFiles> files, std::string message,
+                bool running);
+
+RunOutcome refuse(Session& session, Host& host, std::string message);
+
+// Why a run with these paths and options must not begin (a path or option that would harm
+// data), or nothing.
+std::optional<std::string> refusal(const Session& session, const std::string& backup);
+
+}  // namespace quorvelin
