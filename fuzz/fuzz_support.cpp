@@ -91,6 +91,10 @@ std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
   const std::string out_path = (dir / "out.txt").string();
   const std::string backup_path = (dir / "sicher.txt").string();
   testing::write_file(in_path, input);
+  // A run never replaces an existing backup (it takes the next free name): the previous
+  // round's backup goes first.
+  std::error_code ignored;
+  fs::remove(backup_path, ignored);
 
   Session s;
   testing::FakeHost host;
@@ -125,6 +129,7 @@ std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
   }
   const std::string output = testing::read_file(out_path);
   check_same_bytes("output file", output, expected.output);
+  check(report.backup_path == backup_path, "the backup takes the name given", report.backup_path);
   check_same_bytes("backup file", testing::read_file(backup_path), expected.output);
   check_same_bytes("input file unchanged", testing::read_file(in_path), input);
   check(!fs::exists(out_path + ".quorvelin-partial") &&

@@ -12,7 +12,7 @@
 
 namespace quorvelin {
 
-struct RunFiles;
+class RunFiles;
 
 std::string in_quotes(std::string_view path);
 
