@@ -588,6 +588,10 @@ TEST(ProgramRuns, NoBackupReplacesAnother) {
 // standard error, no temporary file stays, the earlier output is kept, and the program ends by
 // the signal.
 TEST(ProgramSignals, CancelTheRunAndEndTheProgramByTheSignal) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX signals; on Windows the console's control events take their place and "
+                  "cannot be sent to a window program here";
+#else
   std::string big;
   for (int i = 0; i < 3000000; ++i) big += "a\vb\x1d\n";
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -619,6 +623,7 @@ TEST(ProgramSignals, CancelTheRunAndEndTheProgramByTheSignal) {
     EXPECT_EQ(files.size(), 3U);
     EXPECT_EQ(files.at("gross_Out.txt"), "frueher");
   }
+#endif
 }
 
 const std::string kBig = [] {
