@@ -215,7 +215,7 @@ ProgramRun run_program(const fs::path& folder, const std::vector<std::string>& a
   ProgramRun run;
   run.ms = timer.elapsed();
   run.exit_code = program.exitCode();
-  run.out = program.readAllStandardOutput().toStdString();
+  run.out = lf_lines(program.readAllStandardOutput());
   return run;
 }
 

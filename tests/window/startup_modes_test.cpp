@@ -423,17 +423,6 @@ void PrintTo(const ProgramCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-// What the program wrote, with the CR LF line ends of Windows' text streams read as LF.
-std::string lf_lines(const QByteArray& bytes) {
-  std::string text = bytes.toStdString();
-#ifdef _WIN32
-  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.erase(at, 1);
-  }
-#endif
-  return text;
-}
-
 class ProgramBatch : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(ProgramBatch, EndsWithItsStatusAndPrintsTheFinalStatusLine) {

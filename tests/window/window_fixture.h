@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QByteArray>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -85,5 +86,16 @@ class WindowTest : public ::testing::Test {
   std::chrono::steady_clock::time_point clock{};
   QtHost host{window, [this] { return clock += std::chrono::milliseconds(25); }};
 };
+
+// What the program wrote, with the CR LF line ends of Windows' text streams read as LF.
+inline std::string lf_lines(const QByteArray& bytes) {
+  std::string text = bytes.toStdString();
+#ifdef _WIN32
+  for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+#endif
+  return text;
+}
 
 }  // namespace quorvelin::testing
