@@ -10,6 +10,26 @@ namespace quorvelin {
 
 namespace {
 
+// The line limit as the converters meet it: once the output holds every LF it may, nothing more
+// is written and the piece stops there, incomplete. Without a limit it compiles away.
+template <bool kLimited>
+struct LimitGate {
+  LineLimit* limit;
+  bool complete = true;
+
+  bool blocked() {
+    if constexpr (kLimited) {
+      if (limit->lfs_left == 0) complete = false;
+      return !complete;
+    } else {
+      return false;
+    }
+  }
+  void wrote_lf() {
+    if constexpr (kLimited) --limit->lfs_left;
+  }
+};
+
 // Writing units of the text's encoding into the byte buffer.
 template <class Text>
 struct Emit {
@@ -111,26 +131,7 @@ bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimi
   std::uint64_t boundary = kNever;
   if (reclen != 0) boundary = pos == 0 ? reclen : (pos + reclen - 1) / reclen * reclen;
 
-  // With a limit: once the output holds every LF it may, nothing more is written and the piece
-  // stops there, incomplete.
-  bool complete = true;
-  const auto blocked = [limit, &complete] {
-    if constexpr (kLimited) {
-      if (limit->lfs_left == 0) complete = false;
-      return !complete;
-    } else {
-      (void)limit;
-      (void)complete;
-      return false;
-    }
-  };
-  const auto wrote_lf = [limit] {
-    if constexpr (kLimited) {
-      --limit->lfs_left;
-    } else {
-      (void)limit;
-    }
-  };
+  LimitGate<kLimited> gate{limit};
 
   for (;;) {
     const Unit* event = std::min({next_lf, next_vt, next_gs});
@@ -155,7 +156,7 @@ bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimi
       if (boundary - pos < static_cast<std::uint64_t>(event - p)) event = p + (boundary - pos);
     }
     if (event != p) {
-      if (blocked()) break;
+      if (gate.blocked()) break;
       const auto run = static_cast<std::size_t>(event - p);
       E::units(out, p, run);
       if (!Text::kSurrogates || reclen == 0) pos += run;
@@ -166,36 +167,36 @@ bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimi
 
     const Unit c = *p;
     if (c == E::kLf && o.Zeilenvorschuebe && letztes != kCR) {
-      if (blocked()) break;
+      if (gate.blocked()) break;
       E::unit(out, E::kCr);
       ++inserted;
     }
     if (pos == boundary) {
-      if (blocked()) break;
+      if (gate.blocked()) break;
       E::crlf(out);
       ++inserted;
-      wrote_lf();
+      gate.wrote_lf();
       boundary += reclen;
     }
     bool keep = true;
     if (c == E::kVt && o.FileMakerCR) {
       // The VT itself is replaced by the line break.
-      if (blocked()) break;
+      if (gate.blocked()) break;
       E::crlf(out);
       ++inserted;
-      wrote_lf();
+      gate.wrote_lf();
       keep = false;
     }
     if (c == E::kGs && o.FileMakerWdh) {
-      if (blocked()) break;
+      if (gate.blocked()) break;
       E::crlf(out);
       ++inserted;
-      wrote_lf();
+      gate.wrote_lf();
     }
     if (keep) {
-      if (blocked()) break;
+      if (gate.blocked()) break;
       E::unit(out, c);
-      if (kLimited && c == E::kLf) wrote_lf();
+      if (kLimited && c == E::kLf) gate.wrote_lf();
     }
     letztes = Text::value(c);
     ++pos;
@@ -210,7 +211,7 @@ bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimi
   state_.ergaenzt += inserted;
   position_ = pos;
   pending_high_ = pending_high;
-  return complete;
+  return gate.complete;
 }
 
 // Writes character by character: a valid sequence, or a single byte that begins none, is one
@@ -226,31 +227,13 @@ bool BasicPieceConverter<Text>::feed_utf8(View units, OutBuffer& out, LineLimit*
   std::uint64_t pos = position_;  // characters of the piece written so far
   std::uint64_t boundary = pos == 0 ? reclen : (pos + reclen - 1) / reclen * reclen;
   std::uint64_t inserted = 0;
-  bool complete = true;
-
-  const auto blocked = [limit, &complete] {
-    if constexpr (kLimited) {
-      if (limit->lfs_left == 0) complete = false;
-      return !complete;
-    } else {
-      (void)limit;
-      (void)complete;
-      return false;
-    }
-  };
-  const auto wrote_lf = [limit] {
-    if constexpr (kLimited) {
-      --limit->lfs_left;
-    } else {
-      (void)limit;
-    }
-  };
+  LimitGate<kLimited> gate{limit};
   const auto record_break = [&] {
     if (pos != boundary) return true;
-    if (blocked()) return false;
+    if (gate.blocked()) return false;
     out.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
     ++inserted;
-    wrote_lf();
+    gate.wrote_lf();
     boundary += reclen;
     return true;
   };
@@ -258,29 +241,29 @@ bool BasicPieceConverter<Text>::feed_utf8(View units, OutBuffer& out, LineLimit*
   const auto put_byte = [&](unsigned char b) {
     const auto c = static_cast<char>(b);
     if (c == kLF && o.Zeilenvorschuebe && letztes != kCR) {
-      if (blocked()) return false;
+      if (gate.blocked()) return false;
       out.put(kCR);
       ++inserted;
     }
     if (!record_break()) return false;
     bool keep = true;
     if (c == kVT && o.FileMakerCR) {
-      if (blocked()) return false;
+      if (gate.blocked()) return false;
       out.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
       ++inserted;
-      wrote_lf();
+      gate.wrote_lf();
       keep = false;
     }
     if (c == kGS && o.FileMakerWdh) {
-      if (blocked()) return false;
+      if (gate.blocked()) return false;
       out.put(Text::kCrLfBytes, sizeof Text::kCrLfBytes);
       ++inserted;
-      wrote_lf();
+      gate.wrote_lf();
     }
     if (keep) {
-      if (blocked()) return false;
+      if (gate.blocked()) return false;
       out.put(c);
-      if (c == kLF) wrote_lf();
+      if (c == kLF) gate.wrote_lf();
     }
     letztes = b;
     ++pos;
@@ -288,7 +271,7 @@ bool BasicPieceConverter<Text>::feed_utf8(View units, OutBuffer& out, LineLimit*
   };
   // A valid sequence of n bytes: one character.
   const auto put_sequence = [&](const unsigned char* bytes, std::size_t n) {
-    if (!record_break() || blocked()) return false;
+    if (!record_break() || gate.blocked()) return false;
     out.put(reinterpret_cast<const char*>(bytes), n);
     letztes = bytes[n - 1];
     ++pos;
@@ -341,7 +324,7 @@ bool BasicPieceConverter<Text>::feed_utf8(View units, OutBuffer& out, LineLimit*
   state_.letztes = letztes;
   state_.ergaenzt += inserted;
   position_ = pos;
-  return complete;
+  return gate.complete;
 }
 
 template <class Text>
