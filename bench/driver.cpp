@@ -14,51 +14,26 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/host.h"
+#include "base/options.h"
 #include "engine/run.h"
-#include "engine/session.h"
 #include "platform/file.h"
 #include "platform/system.h"
 
 namespace quorvelin {
 namespace {
 
-// A host without a window: it never asks (the big-file question is answered Yes), never paints
-// and has no events to process; the clocks are the real ones.
-class HeadlessHost final : public Host {
- public:
-  void paint_status() override {}
-  void paint_window() override {}
-  void yield() override {}
-  bool confirm_big_file() override { return true; }
-  bool confirm_end_during_run() override { return true; }
-  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-  std::tm local_time() override { return platform::local_time_now(); }
-  void focus(FocusTarget /*target*/) override {}
-  void end_program(int /*exit_status*/) override {}
-};
-
 constexpr std::string_view kUsage =
     "usage: quorvelin-bench INPUT OUTPUT BACKUP [--no-lf-fix] [--fixed N] [--fm-cr] [--fm-wdh] "
     "[--max-lines M]\n";
 
+// The request the command line asks for; the numbers are parsed here, where their text is read.
 struct Arguments {
-  std::string input;
-  std::string output;
-  std::string backup;
-  bool lf_fix = true;
-  bool fixed = false;
-  std::string reclen;
-  bool fm_cr = false;
-  bool fm_wdh = false;
-  bool max_lines = false;
-  std::string max_lines_text;
+  RunRequest request;
 };
 
 // False (after a message on stderr) when the command line does not fit the usage.
@@ -74,18 +49,21 @@ bool parse_arguments(const std::vector<std::string_view>& args, Arguments& a) {
       target = std::string(args[++i]);
       return true;
     };
+    RunRequest& r = a.request;
     if (arg == "--no-lf-fix") {
-      a.lf_fix = false;
+      r.options.Zeilenvorschuebe = false;
     } else if (arg == "--fixed") {
-      if (!value(a.reclen)) return false;
-      a.fixed = true;
+      if (!value(r.reclen_text)) return false;
+      r.options.FixeLaenge = true;
+      r.options.Reclen = positive_whole_number(r.reclen_text);
     } else if (arg == "--fm-cr") {
-      a.fm_cr = true;
+      r.options.FileMakerCR = true;
     } else if (arg == "--fm-wdh") {
-      a.fm_wdh = true;
+      r.options.FileMakerWdh = true;
     } else if (arg == "--max-lines") {
-      if (!value(a.max_lines_text)) return false;
-      a.max_lines = true;
+      if (!value(r.groesse_zeilen_text)) return false;
+      r.options.Kuerzen = true;
+      r.options.GroesseZeilen = positive_whole_number(r.groesse_zeilen_text);
     } else if (arg.size() > 2 && arg.substr(0, 2) == "--") {
       std::cerr << "quorvelin-bench: unknown option " << arg << "\n";
       return false;
@@ -97,64 +75,42 @@ bool parse_arguments(const std::vector<std::string_view>& args, Arguments& a) {
     std::cerr << "quorvelin-bench: INPUT, OUTPUT and BACKUP are needed\n";
     return false;
   }
-  a.input = std::string(paths[0]);
-  a.output = std::string(paths[1]);
-  a.backup = std::string(paths[2]);
+  a.request.input = std::string(paths[0]);
+  a.request.output = std::string(paths[1]);
+  a.request.backup = std::string(paths[2]);
+  // Nobody is there to answer the big-file question.
+  a.request.ask_big_file = false;
   return true;
 }
 
-// The window state a user would set up for these options.
-void apply(const Arguments& a, Session& session) {
-  WindowState& w = session.w;
-  w.PfadInput = a.input;
-  w.PfadOutput = a.output;
-  w.Zeilenvorschuebe = a.lf_fix;
-  w.FixeLaenge = a.fixed;
-  w.Reclen_enabled = a.fixed;
-  if (a.fixed) w.Reclen = a.reclen;
-  w.FileMakerCR = a.fm_cr;
-  w.FileMakerWdh = a.fm_wdh;
-  w.Kuerzen = a.max_lines;
-  w.GroesseZeilen_enabled = a.max_lines;
-  if (a.max_lines) w.GroesseZeilen = a.max_lines_text;
-}
-
 int run(const Arguments& a) {
-  Session session;
-  session.locale = platform::system_locale_texts();
-  apply(a, session);
-  HeadlessHost host;
-
-  RunReport report;
-  RunExtras extras;
-  extras.backup_path = a.backup;
-  extras.report = &report;
-
   // The backup named here is the one to write: a run gives way to a backup of that name with a
   // numbered name, which timing runs one after another would pile up.
-  if (auto error = platform::remove_file(a.backup)) {
+  if (auto error = platform::remove_file(a.request.backup)) {
     std::cerr << "quorvelin-bench: " << error->path << ": " << error->reason << "\n";
     return 1;
   }
 
+  QuietObserver observer;
+  ConversionRun conversion(a.request, observer);
   const auto start = std::chrono::steady_clock::now();
-  const RunOutcome outcome = run_conversion(session, host, RunPacing{}, extras);
+  const RunOutcome outcome = conversion.run();
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
   // Without a window nobody can cancel: an abort is the cut at the line limit.
-  const bool ok = outcome == RunOutcome::Finished || outcome == RunOutcome::Cut;
-  if (!ok) {
-    std::cerr << "quorvelin-bench: " << session.w.Meldung << "\n";
+  if (!converted_completely(outcome)) {
+    std::cerr << "quorvelin-bench: " << observer.last_message << "\n";
     return 1;
   }
-  std::cout << session.w.Meldung << "\n";
+  std::cout << observer.last_message << "\n";
+  const RunReport& report = conversion.report();
   char seconds_text[32];
   std::snprintf(seconds_text, sizeof seconds_text, "%.3f", seconds.count());
   const char* encoding = report.encoding == Encoding::Utf8      ? "utf8"
                          : report.encoding == Encoding::Utf16Le ? "utf16le"
                          : report.encoding == Encoding::Utf16Be ? "utf16be"
                                                                 : "bytes";
-  std::cout << "ergaenzt=" << session.conv.ergaenzt << " lines=" << report.lines
+  std::cout << "ergaenzt=" << conversion.state().ergaenzt << " lines=" << report.lines
             << " bytes_in=" << report.input_bytes << " encoding=" << encoding
             << " seconds=" << seconds_text << std::endl;
   return 0;

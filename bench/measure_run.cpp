@@ -1,39 +1,31 @@
-// Converts one file with the run of the window, on a host that never asks and never paints,
-// and prints what a window would have shown:
+// Converts one file with the run of the window and prints what a window would have shown:
 //   measure-run INPUT OUTPUT BACKUP
 #include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "engine/host.h"
 #include "engine/run.h"
-#include "engine/session.h"
+#include "engine/texts.h"
 
 namespace {
 
-class MeasuringHost final : public quorvelin::Host {
+// Keeps what a window would show, and checks that the progress never goes back.
+class MeasuringObserver final : public quorvelin::QuietObserver {
  public:
-  explicit MeasuringHost(const quorvelin::Session& s) : s_(s) {}
-  void paint_status() override {}
-  void paint_window() override {}
-  void yield() override {
-    ++yields;
-    if (s_.w.ProgressBar1 < last_progress) progress_went_back = true;
-    last_progress = s_.w.ProgressBar1;
+  void input_length(std::uint64_t bytes) override { input = quorvelin::length_text(bytes); }
+  void progress(double percent, std::uint64_t output_bytes,
+                const quorvelin::ConvertState& /*state*/) override {
+    if (percent < last_progress) progress_went_back = true;
+    last_progress = percent;
+    output = quorvelin::length_text(output_bytes);
   }
-  bool confirm_big_file() override { return true; }
-  bool confirm_end_during_run() override { return false; }
-  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-  std::tm local_time() override { return std::tm{}; }
-  void focus(quorvelin::FocusTarget /*target*/) override {}
-  void end_program(int /*exit_status*/) override {}
+  void tick(quorvelin::Options& /*options*/) override { ++ticks; }
 
-  long yields = 0;
-  float last_progress = 0.0F;
+  std::string input;
+  std::string output;
+  long ticks = 0;
+  double last_progress = 0.0;
   bool progress_went_back = false;
-
- private:
-  const quorvelin::Session& s_;
 };
 
 }  // namespace
@@ -43,22 +35,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s INPUT OUTPUT BACKUP\n", argv[0]);
     return 2;
   }
-  quorvelin::Session s;
-  MeasuringHost host(s);
-  s.locale.thousands_sep = ".";
-  s.w.PfadInput = argv[1];
-  s.w.PfadOutput = argv[2];
-  quorvelin::RunReport report;
+  quorvelin::RunRequest request;
+  request.input = argv[1];
+  request.output = argv[2];
+  request.backup = argv[3];
+  MeasuringObserver observer;
+  quorvelin::ConversionRun conversion(request, observer);
   const auto t0 = std::chrono::steady_clock::now();
-  const auto outcome = quorvelin::run_conversion(s, host, quorvelin::RunPacing{},
-                                                 quorvelin::RunExtras{argv[3], &report});
+  const auto outcome = conversion.run();
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-  std::printf("status: %s\n", s.w.Meldung.c_str());
-  std::printf("LaengeInput: %s\nLaengeOutput: %s\nProgressBar1: %.4f\n", s.w.LaengeInput.c_str(),
-              s.w.LaengeOutput.c_str(), static_cast<double>(s.w.ProgressBar1));
-  std::printf("yields=%ld progress_went_back=%d\n", host.yields, host.progress_went_back ? 1 : 0);
+  const quorvelin::RunReport& report = conversion.report();
+  std::printf("status: %s\n", observer.last_message.c_str());
+  std::printf("LaengeInput: %s\nLaengeOutput: %s\nProgressBar1: %.4f\n", observer.input.c_str(),
+              observer.output.c_str(), observer.last_progress);
+  std::printf("ticks=%ld progress_went_back=%d\n", observer.ticks,
+              observer.progress_went_back ? 1 : 0);
   std::printf("ergaenzt=%llu lines=%llu bytes_in=%llu seconds=%.2f\n",
-              static_cast<unsigned long long>(s.conv.ergaenzt),
+              static_cast<unsigned long long>(conversion.state().ergaenzt),
               static_cast<unsigned long long>(report.lines),
               static_cast<unsigned long long>(report.input_bytes), took.count());
   return outcome == quorvelin::RunOutcome::Finished ? 0 : 1;

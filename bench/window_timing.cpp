@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "base/locale_texts.h"
-#include "engine/run.h"
-#include "engine/session.h"
+#include "control/conversion.h"
+#include "control/session.h"
 #include "platform/system.h"
 #include "window/file_dialogs.h"
 #include "window/main_window.h"

@@ -6,10 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "engine/run_files.h"
-#include "engine/session.h"
 #include "engine/texts.h"
-#include "support/fake_host.h"
 #include "support/oracle.h"
 #include "support/temp_dir.h"
 
@@ -84,6 +81,30 @@ void check_same_bytes(std::string_view what, std::string_view actual, std::strin
                  "\n  expected: " + printable(expected.substr(std::min(from, expected.size()))));
 }
 
+namespace {
+
+// What a window would show of a run: the last status line, the input's length, the progress.
+class RecordingObserver final : public QuietObserver {
+ public:
+  void input_length(std::uint64_t bytes) override { input_bytes = bytes; }
+  void running(bool running) override {
+    started = started || running;
+    is_running = running;
+  }
+  void progress(double now, std::uint64_t bytes, const ConvertState& /*state*/) override {
+    percent = now;
+    output_bytes = bytes;
+  }
+
+  std::uint64_t input_bytes = 0;
+  std::uint64_t output_bytes = 0;
+  double percent = 0.0;
+  bool started = false;
+  bool is_running = false;
+};
+
+}  // namespace
+
 std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
                         const RunPacing& pacing, std::uint64_t max_lines) {
   const fs::path& dir = scratch_dir();
@@ -96,36 +117,36 @@ std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
   std::error_code ignored;
   fs::remove(backup_path, ignored);
 
-  Session s;
-  testing::FakeHost host;
-  s.locale.thousands_sep = ".";
-  s.w.PfadInput = in_path;
-  s.w.PfadOutput = out_path;
-  s.w.Warnbigfile = false;
-  s.w.Zeilenvorschuebe = options.Zeilenvorschuebe;
-  s.w.FixeLaenge = options.reclen != 0;
-  s.w.Reclen = std::to_string(options.reclen == 0 ? 128 : options.reclen);
-  s.w.FileMakerCR = options.FileMakerCR;
-  s.w.FileMakerWdh = options.FileMakerWdh;
-  s.w.Kuerzen = max_lines != 0;
-  s.w.GroesseZeilen = std::to_string(max_lines);
-  // A value left from an earlier conversion must not leak into the run.
-  s.conv.letztes = kCR;
-  s.conv.ergaenzt = 99;
+  RunRequest request;
+  request.input = in_path;
+  request.output = out_path;
+  request.backup = backup_path;
+  request.options.Warnbigfile = false;
+  request.options.Zeilenvorschuebe = options.Zeilenvorschuebe;
+  request.options.FixeLaenge = options.reclen != 0;
+  request.options.Reclen = options.reclen == 0 ? 128 : options.reclen;
+  request.options.FileMakerCR = options.FileMakerCR;
+  request.options.FileMakerWdh = options.FileMakerWdh;
+  request.options.Kuerzen = max_lines != 0;
+  request.options.GroesseZeilen = max_lines;
+  request.pacing = pacing;
 
-  RunReport report;
-  const RunOutcome outcome = run_conversion(s, host, pacing, RunExtras{backup_path, &report});
+  RecordingObserver observer;
+  ConversionRun conversion(request, observer);
+  const RunOutcome outcome = conversion.run();
+  const RunReport& report = conversion.report();
+  const std::string& message = observer.last_message;
   const testing::NaiveRun expected = testing::naive_run(input, options, max_lines);
   const std::string counted = count_text(expected.state.ergaenzt) + " <CR> ergänzt";
 
   if (expected.cut) {
-    check(outcome == RunOutcome::Cut, "the run is cut at the line limit", s.w.Meldung);
-    check(s.w.Meldung ==
+    check(outcome == RunOutcome::Cut, "the run is cut at the line limit", message);
+    check(message ==
               "Fertig! " + counted + "; nach " + std::to_string(max_lines) + " Zeilen gekürzt.",
-          "message of the cut", s.w.Meldung);
+          "message of the cut", message);
   } else {
-    check(outcome == RunOutcome::Finished, "the run finishes", s.w.Meldung);
-    check(s.w.Meldung == "Fertig! " + counted + ".", "final message", s.w.Meldung);
+    check(outcome == RunOutcome::Finished, "the run finishes", message);
+    check(message == "Fertig! " + counted + ".", "final message", message);
   }
   const std::string output = testing::read_file(out_path);
   check_same_bytes("output file", output, expected.output);
@@ -135,20 +156,23 @@ std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
   check(!fs::exists(out_path + ".quorvelin-partial") &&
             !fs::exists(backup_path + ".quorvelin-partial"),
         "no temporary file stays");
-  check(s.conv.ergaenzt == expected.state.ergaenzt, "ergaenzt",
-        std::to_string(s.conv.ergaenzt) + " vs " + std::to_string(expected.state.ergaenzt));
+  const std::uint64_t ergaenzt = conversion.state().ergaenzt;
+  check(ergaenzt == expected.state.ergaenzt, "ergaenzt",
+        std::to_string(ergaenzt) + " vs " + std::to_string(expected.state.ergaenzt));
   check(report.lines == expected.lines, "lines converted",
         std::to_string(report.lines) + " vs " + std::to_string(expected.lines));
   check(report.input_bytes == input.size(), "input length");
   check(report.encoding == expected.encoding, "encoding");
-  check(s.w.Ende_caption == "Ende" && s.w.Start_enabled && !s.run_files && !s.abbruch,
+  check(observer.started && !observer.is_running && !conversion.holds_files(),
         "idle after the run");
-  check(s.w.LaengeInput == length_text(input.size()), "LaengeInput", s.w.LaengeInput);
+  check(observer.input_bytes == input.size(), "input length shown",
+        std::to_string(observer.input_bytes));
   if (!input.empty()) {
-    check(s.w.ProgressBar1 == 100.0F, "progress at the end", std::to_string(s.w.ProgressBar1));
-    check(s.w.LaengeOutput == length_text(output.size()), "LaengeOutput", s.w.LaengeOutput);
+    check(observer.percent == 100.0, "progress at the end", std::to_string(observer.percent));
+    check(observer.output_bytes == output.size(), "output length shown",
+          std::to_string(observer.output_bytes));
   } else {
-    check(s.w.ProgressBar1 == 0.0F && s.w.LaengeOutput.empty(), "empty input shows no progress");
+    check(observer.percent == 0.0 && observer.output_bytes == 0, "empty input shows no progress");
   }
   return expected.lines;
 }

@@ -29,8 +29,8 @@ void check_same_bytes(std::string_view what, std::string_view actual, std::strin
 
 // Converts the bytes of an input file with a whole run on real files (the scratch folder), with
 // Kuerzen checked when max_lines is not 0, and checks output, backup, count, lines, lengths,
-// progress and the window state against the character-by-character rules. Returns the number
-// of lines converted.
+// progress and what a window would show against the character-by-character rules. Returns the
+// number of lines converted.
 std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
                         const RunPacing& pacing, std::uint64_t max_lines = 0);
 

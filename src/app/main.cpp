@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/run.h"
-#include "engine/session.h"
+#include "control/conversion.h"
+#include "control/session.h"
 #include "files/settings.h"
 #include "platform/path.h"
 #include "platform/system.h"
-#include "startup/commands.h"
-#include "startup/startup.h"
+#include "control/commands.h"
+#include "control/startup.h"
 #include "window/file_dialogs.h"
 #include "window/icon.h"
 #include "window/main_window.h"

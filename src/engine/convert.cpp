@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/session.h"
 #include "engine/texts.h"
 
 namespace quorvelin {
@@ -378,33 +377,32 @@ template class BasicPieceConverter<Utf8Units>;
 template class BasicPieceConverter<Utf16LeUnits>;
 template class BasicPieceConverter<Utf16BeUnits>;
 
-ConvertOptions options_from(const Session& session) {
-  const WindowState& w = session.w;
+ConvertOptions rules_of(const Options& options) {
   ConvertOptions o;
-  o.Zeilenvorschuebe = w.Zeilenvorschuebe;
-  o.reclen = w.FixeLaenge ? positive_whole_number(w.Reclen) : 0;
-  o.FileMakerCR = w.FileMakerCR;
-  o.FileMakerWdh = w.FileMakerWdh;
+  o.Zeilenvorschuebe = options.Zeilenvorschuebe;
+  o.reclen = options.FixeLaenge ? options.Reclen : 0;
+  o.FileMakerCR = options.FileMakerCR;
+  o.FileMakerWdh = options.FileMakerWdh;
   return o;
 }
 
 namespace {
 
 template <class Text>
-std::string convert_as(Session& session, std::string_view zeichenkette) {
+std::string convert_as(ConvertState& state, const Options& options, std::string_view piece) {
   using Unit = typename Text::Unit;
   StringSink sink;
-  sink.bytes.reserve(zeichenkette.size() + zeichenkette.size() / 8);
+  sink.bytes.reserve(piece.size() + piece.size() / 8);
   char storage[4096];
   OutBuffer out(sink, storage, sizeof storage);
-  BasicPieceConverter<Text> converter(session.conv);
-  converter.begin(options_from(session));
+  BasicPieceConverter<Text> converter(state);
+  converter.begin(rules_of(options));
   if constexpr (sizeof(Unit) == 1) {
-    converter.feed(zeichenkette, out);
+    converter.feed(piece, out);
     converter.finish(out);
   } else {
-    std::basic_string<Unit> units(zeichenkette.size() / sizeof(Unit), Unit{});
-    std::memcpy(units.data(), zeichenkette.data(), units.size() * sizeof(Unit));
+    std::basic_string<Unit> units(piece.size() / sizeof(Unit), Unit{});
+    std::memcpy(units.data(), piece.data(), units.size() * sizeof(Unit));
     converter.feed(units, out);
   }
   out.flush();
@@ -413,12 +411,10 @@ std::string convert_as(Session& session, std::string_view zeichenkette) {
 
 }  // namespace
 
-std::string convert(Session& session, std::string_view zeichenkette, Encoding encoding) {
-  const std::uint64_t before = session.conv.ergaenzt;
-  std::string result = with_units(
-      encoding, [&](auto units) { return convert_as<decltype(units)>(session, zeichenkette); });
-  if (session.conv.ergaenzt != before) session.w.Meldung = working_message(session.conv.ergaenzt);
-  return result;
+std::string convert_piece(ConvertState& state, const Options& options, std::string_view piece,
+                          Encoding encoding) {
+  return with_units(encoding,
+                    [&](auto units) { return convert_as<decltype(units)>(state, options, piece); });
 }
 
 std::string working_message(std::uint64_t ergaenzt) {

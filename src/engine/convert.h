@@ -6,11 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/options.h"
 #include "engine/text_units.h"
 
 namespace quorvelin {
-
-struct Session;
 
 inline constexpr char kCR = 13;
 inline constexpr char kLF = 10;
@@ -24,7 +23,7 @@ struct ConvertState {
   std::uint64_t ergaenzt = 0;  // line breaks inserted
 };
 
-// The conversion options, taken from the window state.
+// The rules in force for a piece of text, derived from the options (rules_of).
 struct ConvertOptions {
   bool Zeilenvorschuebe = false;  // rule 1: CR before a bare LF
   std::uint64_t reclen = 0;       // rule 2: CR LF every reclen characters; 0 = off
@@ -162,16 +161,15 @@ extern template class BasicPieceConverter<Utf8Units>;
 extern template class BasicPieceConverter<Utf16LeUnits>;
 extern template class BasicPieceConverter<Utf16BeUnits>;
 
-// The options as the window state holds them now. An invalid Reclen with FixeLaenge checked
-// turns rule 2 off.
-ConvertOptions options_from(const Session& session);
+// The rules the options call for. An invalid record length (0) with FixeLaenge checked turns
+// rule 2 off.
+ConvertOptions rules_of(const Options& options);
 
-// Converts a whole piece with the session's current options, counting into its ergaenzt and
-// updating its letztes; when a rule fired, the status line shows the new count. For UTF-16 the
-// piece and the result are the units' bytes in the file's byte order, without a byte order mark;
-// a last odd byte is not part of the piece.
-std::string convert(Session& session, std::string_view zeichenkette,
-                    Encoding encoding = Encoding::Bytes);
+// Converts a whole piece with the options' rules, counting into state.ergaenzt and updating
+// state.letztes. For UTF-16 the piece and the result are the units' bytes in the file's byte
+// order, without a byte order mark; a last odd byte is not part of the piece.
+std::string convert_piece(ConvertState& state, const Options& options, std::string_view piece,
+                          Encoding encoding = Encoding::Bytes);
 
 // The status line while converting: "Arbeite... " + count + " <CR> ergänzt".
 std::string working_message(std::uint64_t ergaenzt);

@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "engine/convert.h"
-#include "engine/host.h"
 #include "engine/run_files.h"
 #include "engine/run_messages.h"
-#include "engine/session.h"
 #include "engine/texts.h"
-#include "platform/system.h"
 
 namespace quorvelin {
 
@@ -52,25 +49,26 @@ class Runner {
 
   // bom: the byte order mark the input starts with, written first; head: the first bytes of the
   // input after it, already read.
-  Runner(Session& session, Host& host, const RunPacing& pacing, const RunExtras& extras,
-         std::uint64_t length, std::string_view bom, std::string_view head)
-      : s_(session),
-        host_(host),
-        pacing_(pacing),
-        extras_(extras),
+  Runner(ConversionRun& run, std::uint64_t length, std::string_view bom, std::string_view head)
+      : request_(Access::request(run)),
+        observer_(Access::observer(run)),
+        files_(Access::files(run)),
+        run_(run),
+        pacing_(request_.pacing),
         bom_(bom),
         length_(length),
-        chunk_(std::max<std::size_t>(pacing.chunk_size, 1)),
+        chunk_(std::max<std::size_t>(pacing_.chunk_size, 1)),
         // Room for a chunk after the bytes kept from before it.
         in_((chunk_ + 2 + kUnitSize - 1) / kUnitSize),
         head_(head),
-        out_storage_(std::max<std::size_t>(pacing.chunk_size, std::size_t{64} * 1024)),
-        sink_(*session.run_files),
+        out_storage_(std::max<std::size_t>(pacing_.chunk_size, std::size_t{64} * 1024)),
+        sink_(*files_),
         out_(sink_, out_storage_.data(), out_storage_.size()),
-        converter_(session.conv) {
+        state_(Access::state(run)),
+        converter_(state_) {
     static_assert(kUnitSize == 1 || Text::kSurrogates);
     refresh_options();
-    last_tick_ = host_.now();
+    last_tick_ = observer_.now();
   }
 
   RunOutcome run();
@@ -94,12 +92,15 @@ class Runner {
     return lfs_written_ < max_lines_ ? max_lines_ - lfs_written_ : 0;
   }
 
-  Session& s_;
-  Host& host_;
+  using Access = ConversionRun::Access;
+
+  RunRequest& request_;  // its options are the user's, changed at ticks
+  RunObserver& observer_;
+  std::unique_ptr<RunFiles>& files_;  // empty once the run has let its files go
+  ConversionRun& run_;
   const RunPacing& pacing_;
-  const RunExtras& extras_;
   const std::string_view bom_;
-  const std::uint64_t length_;  // L
+  const std::uint64_t length_;  // the input's length in bytes
   const std::size_t chunk_;     // bytes read at a time
 
   std::vector<Unit> in_;
@@ -114,15 +115,16 @@ class Runner {
   std::vector<char> out_storage_;
   TwinSink sink_;
   OutBuffer out_;
+  ConvertState& state_;
   BasicPieceConverter<Text> converter_;
 
-  ConvertOptions options_;
+  ConvertOptions options_;         // the rules in force
   bool limited_ = false;           // Kuerzen checked with a valid maximum
   std::uint64_t max_lines_ = 0;    // the last valid maximum number of lines
   std::uint64_t lfs_written_ = 0;  // LFs in the output so far, counted while limited
 
-  std::uint64_t lines_ = 0;  // N
-  std::uint64_t bytes_ = 0;  // B
+  std::uint64_t lines_ = 0;  // lines converted
+  std::uint64_t bytes_ = 0;  // input bytes converted
   std::uint64_t shown_ergaenzt_ = 0;
   std::int64_t budget_ = 0;
   std::int64_t slow_units_ = 0;  // units to convert line by line before trying a block again
@@ -133,12 +135,13 @@ class Runner {
 
 template <class Text>
 void Runner<Text>::refresh_options() {
+  const Options& o = request_.options;
   const ConvertOptions previous = options_;
-  options_ = options_from(s_);
+  options_ = rules_of(o);
   // An invalid record length or line limit typed during the run keeps the last valid one.
-  if (s_.w.FixeLaenge && options_.reclen == 0) options_.reclen = previous.reclen;
-  if (const std::uint64_t m = positive_whole_number(s_.w.GroesseZeilen); m != 0) max_lines_ = m;
-  limited_ = s_.w.Kuerzen && max_lines_ != 0;
+  if (o.FixeLaenge && options_.reclen == 0) options_.reclen = previous.reclen;
+  if (o.GroesseZeilen != 0) max_lines_ = o.GroesseZeilen;
+  limited_ = o.Kuerzen && max_lines_ != 0;
 }
 
 // Reads the next chunk. Units are whole: a byte beyond the last whole unit is kept for the next
@@ -158,7 +161,7 @@ bool Runner<Text>::refill() {
       got = std::min(want, head_.size());
       std::memcpy(bytes + have, head_.data(), got);
       head_.remove_prefix(got);
-    } else if (auto err = s_.run_files->input.read(bytes + have, want, got)) {
+    } else if (auto err = files_->input.read(bytes + have, want, got)) {
       read_error_ = std::move(err);
       eof_ = true;
       return false;
@@ -231,7 +234,7 @@ bool Runner<Text>::fast_block() {
   out_.put(reinterpret_cast<const char*>(a), n * kUnitSize);
   for (std::size_t i = n - 2; i-- > 0;) {
     if (a[i] != kCrUnit && a[i] != kLfUnit) {
-      s_.conv.letztes = Text::value(a[i]);
+      state_.letztes = Text::value(a[i]);
       break;
     }
   }
@@ -247,53 +250,42 @@ template <class Text>
 bool Runner<Text>::due() {
   if (budget_ > 0) return false;
   budget_ = static_cast<std::int64_t>(pacing_.bytes_between_checks);
-  return host_.now() - last_tick_ >= pacing_.interval;
+  return observer_.now() - last_tick_ >= pacing_.interval;
 }
 
 template <class Text>
 void Runner<Text>::show_progress(std::uint64_t b) {
-  WindowState& w = s_.w;
-  const std::uint64_t ergaenzt = s_.conv.ergaenzt;
+  const std::uint64_t ergaenzt = state_.ergaenzt;
   if (ergaenzt != shown_ergaenzt_) {
     shown_ergaenzt_ = ergaenzt;
-    w.Meldung = extras_.status_prefix + working_message(ergaenzt);
-    host_.paint_status();
+    observer_.message(request_.status_prefix + working_message(ergaenzt));
   }
   double p = length_ == 0 ? 100.0 : static_cast<double>(b) * (100.0 / static_cast<double>(length_));
-  if (extras_.progress_total != 0) {
+  if (request_.progress_total != 0) {
     // Over all files of a series: this file's share of the bytes after those done before it.
     const double here = static_cast<double>(std::min(b, length_));
-    p = (static_cast<double>(extras_.progress_done) + here) *
-        (100.0 / static_cast<double>(extras_.progress_total));
+    p = (static_cast<double>(request_.progress_done) + here) *
+        (100.0 / static_cast<double>(request_.progress_total));
   }
-  w.ProgressBar1 = static_cast<float>(std::min(p, 100.0));
-  w.LaengeOutput = length_text(sink_.written);
+  observer_.progress(std::min(p, 100.0), sink_.written, state_);
 }
 
-// Hands the output to the files, shows the progress, lets the window handle its events and
-// reacts to what they did.
+// Hands the output to the files, shows the progress, lets the observer handle the user's events
+// and reacts to what they did: a cancel or the program's end, changed options.
 template <class Text>
 typename Runner<Text>::Step Runner<Text>::tick(std::uint64_t b) {
   out_.flush();
   if (sink_.error) {
-    outcome_ = fail(s_, host_, nullptr, write_failure(s_, *sink_.error), true);
+    outcome_ =
+        fail(observer_, std::move(files_), write_failure(request_.output, *sink_.error), true);
     return Step::Stop;
   }
   show_progress(b);
-  host_.yield();
-  last_tick_ = host_.now();
-  // A request to end the program (a signal) cancels the run as Abbrechen does.
-  if (const int request = platform::termination_request(); request != 0 && s_.end_request == 0) {
-    s_.end_request = request;
-    s_.abbruch = true;
-  }
-  if (!s_.run_files) {
-    // The program is ending, or the timer has completed a cancel: the files are closed.
-    outcome_ = s_.ending ? RunOutcome::Ended : RunOutcome::Aborted;
-    return Step::Stop;
-  }
-  if (s_.abbruch) {
-    outcome_ = abort_handling(s_, host_);
+  observer_.tick(request_.options);
+  last_tick_ = observer_.now();
+  if (!files_) {
+    // Cancelled, or the program is ending: the files are closed.
+    outcome_ = Access::closed_as(run_);
     return Step::Stop;
   }
   refresh_options();
@@ -389,7 +381,7 @@ RunOutcome Runner<Text>::run() {
     if (convert_line() == Step::Stop) return outcome_;
     if (read_error_) break;
   }
-  if (read_error_) return fail(s_, host_, nullptr, read_failure(*read_error_), true);
+  if (read_error_) return fail(observer_, std::move(files_), read_failure(*read_error_), true);
   if (odd_byte_) {
     // A last byte that makes no whole unit goes out unchanged, as the last byte.
     if (limited_ && lfs_left() == 0) return finish(true);
@@ -406,30 +398,30 @@ RunOutcome Runner<Text>::run() {
 template <class Text>
 RunOutcome Runner<Text>::finish(bool cut) {
   out_.flush();
-  if (sink_.error) return fail(s_, host_, nullptr, write_failure(s_, *sink_.error), true);
+  if (sink_.error) {
+    return fail(observer_, std::move(files_), write_failure(request_.output, *sink_.error), true);
+  }
   if (cut) show_progress(bytes_);
-  auto files = std::move(s_.run_files);
+  auto files = std::move(files_);
   // Converted is only what was read whole and unchanged; a cut stops reading early.
   if ((!cut && files->input.bytes_read() != length_) || files->input_changed()) {
     std::string message = changed_input_message(files->input.path());
-    return fail(s_, host_, std::move(files), std::move(message), true);
+    return fail(observer_, std::move(files), std::move(message), true);
   }
   if (auto err = files->keep()) {
-    return fail(s_, host_, std::move(files), write_failure(s_, *err), true);
+    return fail(observer_, std::move(files), write_failure(request_.output, *err), true);
   }
-  s_.abbruch = false;
-  fertig(s_, host_);
-  s_.w.Meldung = "Fertig! " + count_text(s_.conv.ergaenzt) + " <CR> ergänzt";
-  s_.w.Meldung += cut ? "; nach " + std::to_string(max_lines_) + " Zeilen gekürzt." : ".";
-  host_.paint_status();
+  observer_.running(false);
+  std::string message = "Fertig! " + count_text(state_.ergaenzt) + " <CR> ergänzt";
+  message += cut ? "; nach " + std::to_string(max_lines_) + " Zeilen gekürzt." : ".";
+  observer_.message(message);
   return cut ? RunOutcome::Cut : RunOutcome::Finished;
 }
 
 template <class Text>
-RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, const RunExtras& extras,
-                     std::uint64_t length, std::string_view bom, std::string_view head,
-                     std::uint64_t& lines) {
-  Runner<Text> runner(session, host, pacing, extras, length, bom, head);
+RunOutcome run_lines(ConversionRun& run, std::uint64_t length, std::string_view bom,
+                     std::string_view head, std::uint64_t& lines) {
+  Runner<Text> runner(run, length, bom, head);
   const RunOutcome outcome = runner.run();
   lines = runner.lines();
   return outcome;
@@ -437,11 +429,10 @@ RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, cons
 
 }  // namespace
 
-RunOutcome run_lines(Session& session, Host& host, const RunPacing& pacing, const RunExtras& extras,
-                     Encoding encoding, std::uint64_t length, std::string_view bom,
-                     std::string_view head, std::uint64_t& lines) {
+RunOutcome run_lines(ConversionRun& run, Encoding encoding, std::uint64_t length,
+                     std::string_view bom, std::string_view head, std::uint64_t& lines) {
   return with_units(encoding, [&](auto units) {
-    return run_lines<decltype(units)>(session, host, pacing, extras, length, bom, head, lines);
+    return run_lines<decltype(units)>(run, length, bom, head, lines);
   });
 }
 

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "engine/host.h"
 #include "engine/run_files.h"
-#include "engine/session.h"
 #include "engine/texts.h"
 #include "platform/file.h"
 #include "platform/system.h"
@@ -40,11 +38,11 @@ std::string read_failure(const FileError& e) {
 // A failure to write the output or the backup file (named by its final name), naming the file's
 // role; a missing folder is said as such. A leftover temporary file that stands in the way (a
 // folder of that name) is named as itself.
-std::string write_failure(const Session& session, const FileError& e) {
+std::string write_failure(std::string_view output_path, const FileError& e) {
   if (e.path.ends_with(kPartialSuffix)) {
     return "Fehler: Die Datei " + in_quotes(e.path) + " kann nicht geschrieben werden: " + e.reason;
   }
-  const bool output = e.path == session.w.PfadOutput;
+  const bool output = e.path == output_path;
   const std::string_view folder = folder_of(e.path);
   if (!folder.empty() &&
       platform::status(std::string(folder)).kind == platform::FileKind::Missing) {
@@ -67,44 +65,38 @@ std::string busy_message(std::string_view path) {
 
 // Ends a run that failed: the run's files are closed and the ones it created removed, the status
 // line names the file and the reason, and the window is idle again.
-RunOutcome fail(Session& session, Host& host, std::unique_ptr<RunFiles> files, std::string message,
+RunOutcome fail(RunObserver& observer, std::unique_ptr<RunFiles> files, std::string message,
                 bool running) {
-  if (!files) files = std::move(session.run_files);
-  if (files) {
-    files->discard();
-  }
-  session.abbruch = false;
-  session.w.Meldung = std::move(message);
-  host.paint_status();
-  if (running) fertig(session, host);
+  if (files) files->discard();
+  observer.message(message);
+  if (running) observer.running(false);
   return RunOutcome::Failed;
 }
 
-RunOutcome refuse(Session& session, Host& host, std::string message) {
-  session.w.Meldung = std::move(message);
-  host.paint_status();
+RunOutcome refuse(RunObserver& observer, std::string message) {
+  observer.message(message);
   return RunOutcome::Refused;
 }
 
-std::optional<std::string> refusal(const Session& session, const std::string& backup) {
-  const WindowState& w = session.w;
-  if (w.FixeLaenge && positive_whole_number(w.Reclen) == 0) {
-    return "Die Datensatzlänge '" + w.Reclen + "' ist keine positive ganze Zahl.";
+std::optional<std::string> refusal(const RunRequest& r) {
+  const Options& o = r.options;
+  if (o.FixeLaenge && o.Reclen == 0) {
+    return "Die Datensatzlänge '" + r.reclen_text + "' ist keine positive ganze Zahl.";
   }
-  if (w.Kuerzen && positive_whole_number(w.GroesseZeilen) == 0) {
-    return "Die maximale Zeilenzahl '" + w.GroesseZeilen + "' ist keine positive ganze Zahl.";
+  if (o.Kuerzen && o.GroesseZeilen == 0) {
+    return "Die maximale Zeilenzahl '" + r.groesse_zeilen_text + "' ist keine positive ganze Zahl.";
   }
-  if (platform::same_file(w.PfadOutput, w.PfadInput)) {
-    return "Die Ausgabedatei " + in_quotes(w.PfadOutput) + " ist die Eingabedatei.";
+  if (platform::same_file(r.output, r.input)) {
+    return "Die Ausgabedatei " + in_quotes(r.output) + " ist die Eingabedatei.";
   }
-  if (platform::same_file(backup, w.PfadInput) || platform::same_file(backup, w.PfadOutput)) {
-    return "Die Sicherungsdatei " + in_quotes(backup) + " ist die Eingabe- oder Ausgabedatei.";
+  if (platform::same_file(r.backup, r.input) || platform::same_file(r.backup, r.output)) {
+    return "Die Sicherungsdatei " + in_quotes(r.backup) + " ist die Eingabe- oder Ausgabedatei.";
   }
-  if (names_non_regular(w.PfadOutput)) {
-    return "Die Ausgabedatei " + in_quotes(w.PfadOutput) + " ist keine normale Datei.";
+  if (names_non_regular(r.output)) {
+    return "Die Ausgabedatei " + in_quotes(r.output) + " ist keine normale Datei.";
   }
-  if (names_non_regular(backup)) {
-    return "Die Sicherungsdatei " + in_quotes(backup) + " ist keine normale Datei.";
+  if (names_non_regular(r.backup)) {
+    return "Die Sicherungsdatei " + in_quotes(r.backup) + " ist keine normale Datei.";
   }
   return std::nullopt;
 }

@@ -22,20 +22,19 @@ std::string read_failure(const FileError& e);
 // A failure to write the output or the backup file (named by its final name), naming the file's
 // role; a missing folder is said as such. A leftover temporary file that stands in the way (a
 // folder of that name) is named as itself.
-std::string write_failure(const Session& session, const FileError& e);
+std::string write_failure(std::string_view output, const FileError& e);
 
 std::string changed_input_message(std::string_view path);
 std::string busy_message(std::string_view path);
 
 // Ends a run that failed: the run's files are closed and the ones it created removed, the status
-// line names the file and the reason, and the window is idle again.
-RunOutcome fail(Session& session, Host& host, std::unique_ptr<RunFiles> files, std::string message,
+// line names the file and the reason, and a run that was running is idle again.
+RunOutcome fail(RunObserver& observer, std::unique_ptr<RunFiles> files, std::string message,
                 bool running);
 
-RunOutcome refuse(Session& session, Host& host, std::string message);
+RunOutcome refuse(RunObserver& observer, std::string message);
 
-// Why a run with these paths and options must not begin (a path or option that would harm
-// data), or nothing.
-std::optional<std::string> refusal(const Session& session, const std::string& backup);
+// Why a run of this request must not begin (a path or option that would harm data), or nothing.
+std::optional<std::string> refusal(const RunRequest& request);
 
 }  // namespace quorvelin

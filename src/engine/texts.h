@@ -15,14 +15,6 @@ std::string count_text(std::uint64_t n);
 // language + " Bytes"; 0 is written as nothing.
 std::string length_text(std::uint64_t n);
 
-// The numeric value of a field's text: the signed decimal number at its start, blanks anywhere
-// skipped, a full stop as the decimal point; 0 when the text starts with no number.
-double numeric_value(std::string_view text);
-
-// The value of a field's text (a record length, a maximum number of lines) when that is a
-// positive whole number, else 0.
-std::uint64_t positive_whole_number(std::string_view text);
-
 // "Die Eingabedatei '<path>' kann nicht gelesen werden: <reason>": the input could not be
 // opened or read. The preview shows it as it stands, a run after "Fehler: ".
 std::string input_read_failure(const FileError& error);

@@ -21,23 +21,6 @@ constexpr std::size_t kMaxValue = 350;
 constexpr std::size_t kShortLine = 4;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// A text field (std::string or std::optional<std::string>) takes the value as it stands.
-template <class Field>
-void store(Field* field, std::string value) {
-  *field = std::move(value);
-}
-
-// A check box takes "1" or "0"; anything else leaves the option at its built-in value.
-void store(std::optional<bool>* field, const std::string& value) {
-  if (value == "1") {
-    *field = true;
-  } else if (value == "0") {
-    *field = false;
-  } else {
-    field->reset();
-  }
-}
-
 // A value as UTF-8, at most 350 characters: taken as it stands when it is UTF-8, otherwise read
 // as Windows-1252, as older Windows editors write it.
 std::string value_text(std::string_view rest) {
@@ -58,29 +41,33 @@ std::string value_after(std::string_view line, std::size_t key_size) {
   return start < line.size() ? value_text(line.substr(start)) : std::string();
 }
 
+// An option's line: a check box takes "1" or "0", and anything else gives it back its
+// built-in value; a number field keeps the text and its value.
+void apply_option(const OptionField& field, std::string value, Settings& s) {
+  if (field.check != nullptr) {
+    bool& check = s.options.*field.check;
+    check = value == "1" ? true : value == "0" ? false : Options{}.*field.check;
+    return;
+  }
+  s.options.*field.number = positive_whole_number(value);
+  (field.number == &Options::Reclen ? s.reclen_text : s.groesse_zeilen_text) = std::move(value);
+}
+
 void apply_line(std::string_view line, Settings& s) {
   if (line.size() <= kShortLine || line.front() == '\'') return;
-  using Field = std::variant<std::string*, std::optional<std::string>*, std::optional<bool>*>;
-  const std::array<std::pair<std::string_view, Field>, 14> keys{{
+  const std::array<std::pair<std::string_view, std::string*>, 6> keys{{
       {"Inpfad", &s.Inpfad},
       {"Outpfad", &s.Outpfad},
       {"Outdir", &s.Outdir},
       {"Backpfad", &s.Backpfad},
       {"Date", &s.Date},
       {"Time", &s.Time},
-      {"Zeilenvorschuebe", &s.Zeilenvorschuebe},
-      {"FixeLaenge", &s.FixeLaenge},
-      {"Reclen", &s.Reclen},
-      {"Kuerzen", &s.Kuerzen},
-      {"GroesseZeilen", &s.GroesseZeilen},
-      {"FileMakerCR", &s.FileMakerCR},
-      {"FileMakerWdh", &s.FileMakerWdh},
-      {"Warnbigfile", &s.Warnbigfile},
   }};
   for (const auto& [key, field] : keys) {
-    if (!line.starts_with(key)) continue;
-    std::string value = value_after(line, key.size());
-    std::visit([&value](auto* f) { store(f, std::move(value)); }, field);
+    if (line.starts_with(key)) *field = value_after(line, key.size());
+  }
+  for (const OptionField& field : kOptionFields) {
+    if (line.starts_with(field.name)) apply_option(field, value_after(line, field.name.size()), s);
   }
 }
 

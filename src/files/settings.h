@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_error.h"
+#include "base/options.h"
 
 namespace quorvelin {
 
@@ -21,16 +22,12 @@ struct Settings {
   std::string Date;
   std::string Time;
 
-  // The options' start-up values, named like their controls. Empty when the file has no line
-  // for the key, and for a check box also when its last line holds neither "1" nor "0".
-  std::optional<bool> Zeilenvorschuebe{};
-  std::optional<bool> FixeLaenge{};
-  std::optional<std::string> Reclen{};
-  std::optional<bool> Kuerzen{};
-  std::optional<std::string> GroesseZeilen{};
-  std::optional<bool> FileMakerCR{};
-  std::optional<bool> FileMakerWdh{};
-  std::optional<bool> Warnbigfile{};
+  // The options' start-up values: the built-in ones where the file has no line for the key,
+  // and for a check box also where its last line holds neither "1" nor "0".
+  Options options{};
+  // The texts of the number fields as the file gives them; options holds their values.
+  std::string reclen_text{kDefaultReclenText};
+  std::string groesse_zeilen_text{};
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -21,10 +21,10 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/host.h"
-#include "engine/run.h"
-#include "engine/session.h"
-#include "startup/commands.h"
+#include "control/commands.h"
+#include "control/conversion.h"
+#include "control/host.h"
+#include "control/session.h"
 #include "window/controls.h"
 #include "window/file_dialogs.h"
 #include "window/main_window_layout.h"
@@ -39,11 +39,15 @@ void set_label(QLabel* label, std::string& shown, const std::string& now, bool a
   label->setText(QString::fromStdString(now));
 }
 
+void show_text(QLineEdit* edit, const std::string& text) {
+  edit->setText(QString::fromStdString(text));
+  edit->setCursorPosition(0);  // show the start of a long text
+}
+
 void set_edit(QLineEdit* edit, std::string& shown, const std::string& now, bool all) {
   if (!all && shown == now) return;
   shown = now;
-  edit->setText(QString::fromStdString(now));
-  edit->setCursorPosition(0);  // show the start of a long text
+  show_text(edit, now);
 }
 
 // The status line shows the start of its text; the tooltip holds all of it and the details
@@ -151,24 +155,23 @@ void MainWindow::connect_controls() {
   // A check box changes its state by a click, the keyboard or an accessibility tool alike; each
   // way emits toggled, and so does the window showing the state, which is told apart by
   // showing_. The same holds for the texts of the value fields.
-  const auto bind = [this](QCheckBox* box, bool WindowState::*member,
-                           void (*logic)(Session&, Host&)) {
+  const auto bind = [this](QCheckBox* box, bool Options::*member, void (*logic)(Session&, Host&)) {
     connect(box, &QCheckBox::toggled, this,
             [this, member, logic](bool checked) { option_toggled(member, checked, logic); });
   };
-  bind(zeilenvorschuebe_, &WindowState::Zeilenvorschuebe, nullptr);
-  bind(fixe_laenge_, &WindowState::FixeLaenge, &on_fixe_laenge_click);
-  bind(kuerzen_, &WindowState::Kuerzen, &on_kuerzen_click);
-  bind(filemaker_cr_, &WindowState::FileMakerCR, nullptr);
-  bind(filemaker_wdh_, &WindowState::FileMakerWdh, nullptr);
-  bind(warnbigfile_, &WindowState::Warnbigfile, nullptr);
+  bind(zeilenvorschuebe_, &Options::Zeilenvorschuebe, nullptr);
+  bind(fixe_laenge_, &Options::FixeLaenge, &on_fixe_laenge_click);
+  bind(kuerzen_, &Options::Kuerzen, &on_kuerzen_click);
+  bind(filemaker_cr_, &Options::FileMakerCR, nullptr);
+  bind(filemaker_wdh_, &Options::FileMakerWdh, nullptr);
+  bind(warnbigfile_, &Options::Warnbigfile, nullptr);
 
-  const auto bind_text = [this](QLineEdit* edit, std::string WindowState::*member) {
+  const auto bind_text = [this](QLineEdit* edit, void (WindowState::*set)(std::string)) {
     connect(edit, &QLineEdit::textChanged, this,
-            [this, member](const QString& text) { option_edited(member, text); });
+            [this, set](const QString& text) { option_edited(set, text); });
   };
-  bind_text(reclen_, &WindowState::Reclen);
-  bind_text(groesse_zeilen_, &WindowState::GroesseZeilen);
+  bind_text(reclen_, &WindowState::set_reclen_text);
+  bind_text(groesse_zeilen_, &WindowState::set_groesse_zeilen_text);
 
   // The status line and the previews take no input, but an accessibility tool can still change
   // their text. Such a change is undone as soon as control is back in the event loop.
@@ -197,11 +200,11 @@ void MainWindow::undo_later(std::function<void()> show_again) {
       Qt::QueuedConnection);
 }
 
-void MainWindow::option_toggled(bool WindowState::*member, bool checked,
+void MainWindow::option_toggled(bool Options::*member, bool checked,
                                 void (*logic)(Session&, Host&)) {
   if (showing_ > 0) return;
-  session_.w.*member = checked;
-  shown_.*member = checked;
+  session_.w.options.*member = checked;
+  shown_.options.*member = checked;
   if (logic != nullptr) {
     assert(host_ != nullptr);
     logic(session_, *host_);
@@ -210,11 +213,11 @@ void MainWindow::option_toggled(bool WindowState::*member, bool checked,
   show_state();
 }
 
-void MainWindow::option_edited(std::string WindowState::*member, const QString& text) {
+void MainWindow::option_edited(void (WindowState::*set)(std::string), const QString& text) {
   if (showing_ > 0) return;
   std::string value = text.toStdString();
-  shown_.*member = value;
-  session_.w.*member = std::move(value);
+  (shown_.*set)(value);
+  (session_.w.*set)(std::move(value));
   on_option_changed(session_);
   show_state();
 }
@@ -239,16 +242,23 @@ void MainWindow::push_state(bool all) {
   set_area(outputtext_, s.Outputtext, w.Outputtext, all);
   set_status(meldung_, s.Meldung, w.Meldung, all, s.Meldung_details, w.Meldung_details);
 
-  set_checked(zeilenvorschuebe_, s.Zeilenvorschuebe, w.Zeilenvorschuebe, all);
-  set_checked(fixe_laenge_, s.FixeLaenge, w.FixeLaenge, all);
-  set_edit(reclen_, s.Reclen, w.Reclen, all);
+  Options& shown_options = s.options;
+  set_checked(zeilenvorschuebe_, shown_options.Zeilenvorschuebe, w.options.Zeilenvorschuebe, all);
+  set_checked(fixe_laenge_, shown_options.FixeLaenge, w.options.FixeLaenge, all);
+  if (all || s.reclen_text() != w.reclen_text()) {
+    s.set_reclen_text(w.reclen_text());
+    show_text(reclen_, w.reclen_text());
+  }
   set_enabled(reclen_, s.Reclen_enabled, w.Reclen_enabled, all);
-  set_checked(kuerzen_, s.Kuerzen, w.Kuerzen, all);
-  set_edit(groesse_zeilen_, s.GroesseZeilen, w.GroesseZeilen, all);
+  set_checked(kuerzen_, shown_options.Kuerzen, w.options.Kuerzen, all);
+  if (all || s.groesse_zeilen_text() != w.groesse_zeilen_text()) {
+    s.set_groesse_zeilen_text(w.groesse_zeilen_text());
+    show_text(groesse_zeilen_, w.groesse_zeilen_text());
+  }
   set_enabled(groesse_zeilen_, s.GroesseZeilen_enabled, w.GroesseZeilen_enabled, all);
-  set_checked(filemaker_cr_, s.FileMakerCR, w.FileMakerCR, all);
-  set_checked(filemaker_wdh_, s.FileMakerWdh, w.FileMakerWdh, all);
-  set_checked(warnbigfile_, s.Warnbigfile, w.Warnbigfile, all);
+  set_checked(filemaker_cr_, shown_options.FileMakerCR, w.options.FileMakerCR, all);
+  set_checked(filemaker_wdh_, shown_options.FileMakerWdh, w.options.FileMakerWdh, all);
+  set_checked(warnbigfile_, shown_options.Warnbigfile, w.options.Warnbigfile, all);
 
   set_enabled(start_, s.Start_enabled, w.Start_enabled, all);
   set_enabled(inputfile_, s.Inputfile_enabled, w.Inputfile_enabled, all);

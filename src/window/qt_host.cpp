@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/system.h"
-#include "startup/commands.h"
+#include "control/commands.h"
 #include "window/main_window.h"
 
 namespace quorvelin {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "engine/host.h"
+#include "control/host.h"
 
 namespace quorvelin {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/session.h"
+#include "control/session.h"
 #include "support/oracle.h"
 
 namespace quorvelin {
@@ -411,33 +411,6 @@ TEST(Convert, Utf8DecidedFromTheFirstBytes) {
   for (const auto& c : table) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(encoding_of(c.head, c.cut), c.encoding);
-  }
-}
-
-TEST(Convert, ReadsOptionsFromTheWindowStateAndWritesTheStatusLine) {
-  Session s;
-  s.w.Zeilenvorschuebe = true;
-  s.w.FixeLaenge = true;
-  s.w.Reclen = " 2 ";
-  EXPECT_EQ(convert(s, "ab\ncd"), "ab\r\r\n\nc\r\nd");
-  EXPECT_EQ(s.conv.ergaenzt, 3U);
-  // The previous call ended with 'd', so the leading LF gets its CR; positions restart at 1.
-  EXPECT_EQ(convert(s, "\nx"), "\r\nx");
-  EXPECT_EQ(s.w.Meldung, "Arbeite...  4 <CR> ergänzt");
-
-  s.w.Meldung = "unchanged";
-  s.w.Zeilenvorschuebe = false;
-  EXPECT_EQ(convert(s, "a"), "a");
-  EXPECT_EQ(s.w.Meldung, "unchanged") << "no rule fired, no message";
-}
-
-TEST(Convert, InvalidRecordLengthTurnsRule2Off) {
-  for (const char* text : {"", "abc", "0", "-4", "2.5"}) {
-    Session s;
-    s.w.Zeilenvorschuebe = false;
-    s.w.FixeLaenge = true;
-    s.w.Reclen = text;
-    EXPECT_EQ(convert(s, "abcdef"), "abcdef") << "Reclen '" << text << "'";
   }
 }
 

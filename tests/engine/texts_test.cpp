@@ -1,4 +1,5 @@
 #include "engine/texts.h"
+#include "base/options.h"
 
 #include <gtest/gtest.h>
 

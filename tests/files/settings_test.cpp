@@ -18,15 +18,14 @@ namespace quorvelin {
 
 // Shows a record in failure messages.
 void PrintTo(const Settings& s, std::ostream* os) {
-  const auto check = [](const std::optional<bool>& b) { return b ? (*b ? "1" : "0") : "-"; };
-  const auto text = [](const std::optional<std::string>& t) { return t ? *t : "-"; };
   *os << "{Inpfad=" << s.Inpfad << "|Outpfad=" << s.Outpfad << "|Outdir=" << s.Outdir
-      << "|Backpfad=" << s.Backpfad << "|Date=" << s.Date << "|Time=" << s.Time
-      << "|Zeilenvorschuebe=" << check(s.Zeilenvorschuebe) << "|FixeLaenge=" << check(s.FixeLaenge)
-      << "|Reclen=" << text(s.Reclen) << "|Kuerzen=" << check(s.Kuerzen)
-      << "|GroesseZeilen=" << text(s.GroesseZeilen) << "|FileMakerCR=" << check(s.FileMakerCR)
-      << "|FileMakerWdh=" << check(s.FileMakerWdh) << "|Warnbigfile=" << check(s.Warnbigfile)
-      << "}";
+      << "|Backpfad=" << s.Backpfad << "|Date=" << s.Date << "|Time=" << s.Time;
+  for (const OptionField& field : kOptionFields) {
+    *os << "|" << field.name << "=";
+    if (field.check != nullptr) *os << (s.options.*field.check ? "1" : "0");
+    if (field.number != nullptr) *os << s.options.*field.number;
+  }
+  *os << "|Reclen text=" << s.reclen_text << "|GroesseZeilen text=" << s.groesse_zeilen_text << "}";
 }
 
 namespace {
@@ -37,6 +36,20 @@ template <typename Field, typename Value>
 Settings with(Field Settings::*field, Value value) {
   Settings s;
   s.*field = std::move(value);
+  return s;
+}
+
+Settings with_check(bool Options::*field, bool value) {
+  Settings s;
+  s.options.*field = value;
+  return s;
+}
+
+// A number field's line: its text and its value.
+Settings with_number(std::uint64_t Options::*field, std::string text) {
+  Settings s;
+  s.options.*field = positive_whole_number(text);
+  (field == &Options::Reclen ? s.reclen_text : s.groesse_zeilen_text) = std::move(text);
   return s;
 }
 
@@ -128,23 +141,23 @@ TEST(ParseSettings, ContentToRecord) {
       // The 350 are characters: the last one is not split.
       {"Backpfad=" + std::string(349, 'v') + "\u00fc\u00fc",
        with(&Settings::Backpfad, std::string(349, 'v') + "\u00fc")},
-      // The options: check boxes take "1" or "0", anything else leaves them unset.
-      {"Zeilenvorschuebe=0", with(&Settings::Zeilenvorschuebe, false)},
-      {"FixeLaenge=1", with(&Settings::FixeLaenge, true)},
-      {"Kuerzen=1", with(&Settings::Kuerzen, true)},
-      {"FileMakerCR=1", with(&Settings::FileMakerCR, true)},
-      {"FileMakerWdh=1", with(&Settings::FileMakerWdh, true)},
-      {"Warnbigfile=0", with(&Settings::Warnbigfile, false)},
-      {"Warnbigfile:0", with(&Settings::Warnbigfile, false)},
-      {"Reclen=64", with(&Settings::Reclen, "64")},
-      {"Reclen=", with(&Settings::Reclen, "")},
-      {"GroesseZeilen= 1000", with(&Settings::GroesseZeilen, " 1000")},
+      // The options: check boxes take "1" or "0", anything else gives them their built-in value.
+      {"Zeilenvorschuebe=0", with_check(&Options::Zeilenvorschuebe, false)},
+      {"FixeLaenge=1", with_check(&Options::FixeLaenge, true)},
+      {"Kuerzen=1", with_check(&Options::Kuerzen, true)},
+      {"FileMakerCR=1", with_check(&Options::FileMakerCR, true)},
+      {"FileMakerWdh=1", with_check(&Options::FileMakerWdh, true)},
+      {"Warnbigfile=0", with_check(&Options::Warnbigfile, false)},
+      {"Warnbigfile:0", with_check(&Options::Warnbigfile, false)},
+      {"Reclen=64", with_number(&Options::Reclen, "64")},
+      {"Reclen=", with_number(&Options::Reclen, "")},
+      {"GroesseZeilen= 1000", with_number(&Options::GroesseZeilen, " 1000")},
       {"Warnbigfile=ja", {}},
       {"Warnbigfile=0 ", {}},
       {"Warnbigfile=", {}},
       {"Warnbigfile=10", {}},
       {"warnbigfile=0", {}},
-      {"Warnbigfile=x\nWarnbigfile=0", with(&Settings::Warnbigfile, false)},
+      {"Warnbigfile=x\nWarnbigfile=0", with_check(&Options::Warnbigfile, false)},
       {"Warnbigfile=0\nWarnbigfile=x", {}},
       // Old keys and option keys do not reach into each other.
       {"Dateformat=x\nTimer=5\nReclenx",
@@ -152,7 +165,8 @@ TEST(ParseSettings, ContentToRecord) {
          Settings s;
          s.Date = "ormat=x";
          s.Time = "=5";
-         s.Reclen = "";
+         s.reclen_text = "";
+         s.options.Reclen = 0;
          return s;
        }()},
   };
@@ -327,15 +341,20 @@ TEST(ReadSettingsFile, TheInstalledExamplesSendBackupsHomeAndTheirOptionLinesAre
         content.erase(at + 1, 1);
       }
     }
-    expected.Zeilenvorschuebe = true;
-    expected.FixeLaenge = false;
-    expected.Reclen = "128";
-    expected.Kuerzen = false;
-    expected.GroesseZeilen = "";
-    expected.FileMakerCR = false;
-    expected.FileMakerWdh = false;
-    expected.Warnbigfile = true;
     EXPECT_EQ(parse_settings(content), expected);
+    // Every option has such a line, which a check box takes ("1" or "0").
+    for (const OptionField& field : kOptionFields) {
+      const std::size_t at = content.find("\n" + std::string(field.name) + "=");
+      ASSERT_NE(at, std::string::npos) << field.name;
+      if (field.check != nullptr) {
+        const std::size_t value = at + 2 + field.name.size();
+        EXPECT_TRUE(content.compare(value, 1, "1") == 0 || content.compare(value, 1, "0") == 0)
+            << field.name;
+        EXPECT_TRUE(content.size() == value + 1 || content[value + 1] == '\r' ||
+                    content[value + 1] == '\n')
+            << field.name;
+      }
+    }
   }
 }
 

@@ -18,13 +18,13 @@
 #include <string>
 #include <system_error>
 
-#include "engine/run.h"
+#include "control/commands.h"
+#include "control/conversion.h"
+#include "control/session.h"
+#include "control/startup.h"
 #include "engine/run_files.h"
-#include "engine/session.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "startup/commands.h"
-#include "startup/startup.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
 
@@ -109,7 +109,7 @@ TEST(FaultsAfterThePreview, InputGoneOrAFolderWhenStartIsClickedFailsCleanly) {
     EXPECT_EQ(s.w.Ende_caption, "Ende");
     EXPECT_TRUE(s.w.Start_enabled);
     EXPECT_TRUE(s.w.Inputfile_enabled);
-    EXPECT_FALSE(s.run_files);
+    EXPECT_FALSE(run_holds_files(s));
   }
 }
 
@@ -127,7 +127,7 @@ class BatchFaults : public ::testing::Test {
     EXPECT_TRUE(host.ended);
     EXPECT_EQ(s.exit_status, 1);
     EXPECT_EQ(s.w.Ende_caption, "Ende");
-    EXPECT_FALSE(s.run_files);
+    EXPECT_FALSE(run_holds_files(s));
   }
 
   TempDir dir;
@@ -270,9 +270,9 @@ TEST(FullDisk, DuringTheRunRemovesOutputAndBackupAndKeepsTheInput) {
     const fs::path roomy = dir.path();
     Session s;
     FakeHost host;
-    s.w.Warnbigfile = false;
-    s.w.Kuerzen = row.kuerzen;
-    s.w.GroesseZeilen = "1000000";
+    s.w.options.Warnbigfile = false;
+    s.w.options.Kuerzen = row.kuerzen;
+    s.w.set_groesse_zeilen_text("1000000");
     s.settings.Date = "yyyymmdd";
     s.settings.Time = "hhnnss";
     const std::string input = dir.write("liste.txt", bytes);
@@ -297,7 +297,7 @@ TEST(FullDisk, DuringTheRunRemovesOutputAndBackupAndKeepsTheInput) {
     EXPECT_EQ(read_file(input), bytes);
     EXPECT_EQ(s.w.Ende_caption, "Ende");
     EXPECT_TRUE(s.w.Start_enabled);
-    EXPECT_FALSE(s.run_files);
+    EXPECT_FALSE(run_holds_files(s));
     EXPECT_FALSE(s.abbruch);
   }
 }

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/run.h"
-#include "engine/session.h"
+#include "control/conversion.h"
+#include "control/session.h"
 #include "platform/path.h"
 #include "platform/system.h"
 #include "support/fake_host.h"
@@ -47,10 +47,10 @@ int convert_in_child(const std::string& folder, const std::string& input) {
   testing::FakeHost host;
   s.w.PfadInput = input;
   s.w.PfadOutput = platform::join_path(folder, "out.txt");
-  s.w.Warnbigfile = false;
-  s.w.FixeLaenge = true;
-  s.w.Reclen = "7";
-  s.w.FileMakerWdh = true;
+  s.w.options.Warnbigfile = false;
+  s.w.options.FixeLaenge = true;
+  s.w.set_reclen_text("7");
+  s.w.options.FileMakerWdh = true;
   const RunOutcome outcome =
       run_conversion(s, host, RunPacing{std::chrono::nanoseconds(0), 0, 4096},
                      RunExtras{platform::join_path(folder, "sicher.txt"), nullptr});

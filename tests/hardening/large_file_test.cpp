@@ -8,11 +8,12 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/run.h"
+#include "base/options.h"
+#include "control/commands.h"
+#include "control/conversion.h"
+#include "control/session.h"
 #include "engine/run_files.h"
-#include "engine/session.h"
 #include "engine/texts.h"
-#include "startup/commands.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
 
@@ -74,9 +75,9 @@ TEST_F(LargeFile, BigFileQuestionIsAsked) {
 
 // Cut after three lines: progress and lengths on the way and at the end.
 TEST_F(LargeFile, ProgressAndLengthsOfATruncatedRun) {
-  s.w.Warnbigfile = false;
-  s.w.Kuerzen = true;
-  s.w.GroesseZeilen = "3";
+  s.w.options.Warnbigfile = false;
+  s.w.options.Kuerzen = true;
+  s.w.set_groesse_zeilen_text("3");
   std::vector<float> progress;
   std::vector<std::string> lengths;
   host.on_yield = [&] {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/utf8.h"
-#include "engine/run.h"
-#include "engine/session.h"
+#include "control/conversion.h"
+#include "control/session.h"
+#include "control/startup.h"
 #include "platform/path.h"
-#include "startup/startup.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
 
@@ -235,7 +235,7 @@ TEST_F(NamedRun, AFileHeldOpenByAnotherProgramFailsCleanly) {
     EXPECT_EQ(read_file(locked_path), "in Gebrauch");
     EXPECT_EQ(list_dir(d.path()), before) << "nothing else left behind";
     EXPECT_EQ(run_session.w.Ende_caption, "Ende");
-    EXPECT_FALSE(run_session.run_files);
+    EXPECT_FALSE(run_holds_files(run_session));
   }
 #endif
 }

@@ -14,7 +14,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/run.h"
+#include "control/conversion.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
 
@@ -35,21 +35,21 @@ void do_action(QWidget* widget, const QString& action) {
   actions->doAction(action);
 }
 
-// A check box with its member in the window state and, for two of them, its value field.
+// A check box with its member in the window state's options and, for two of them, its value field.
 struct Box {
   const char* name;
-  bool WindowState::*member;
+  bool Options::*member;
   const char* field;  // nullptr: none
   bool WindowState::*field_enabled;
 };
 
 const Box kBoxes[] = {
-    {"Zeilenvorschuebe", &WindowState::Zeilenvorschuebe, nullptr, nullptr},
-    {"FixeLaenge", &WindowState::FixeLaenge, "Reclen", &WindowState::Reclen_enabled},
-    {"Kuerzen", &WindowState::Kuerzen, "GroesseZeilen", &WindowState::GroesseZeilen_enabled},
-    {"FileMakerCR", &WindowState::FileMakerCR, nullptr, nullptr},
-    {"FileMakerWdh", &WindowState::FileMakerWdh, nullptr, nullptr},
-    {"Warnbigfile", &WindowState::Warnbigfile, nullptr, nullptr},
+    {"Zeilenvorschuebe", &Options::Zeilenvorschuebe, nullptr, nullptr},
+    {"FixeLaenge", &Options::FixeLaenge, "Reclen", &WindowState::Reclen_enabled},
+    {"Kuerzen", &Options::Kuerzen, "GroesseZeilen", &WindowState::GroesseZeilen_enabled},
+    {"FileMakerCR", &Options::FileMakerCR, nullptr, nullptr},
+    {"FileMakerWdh", &Options::FileMakerWdh, nullptr, nullptr},
+    {"Warnbigfile", &Options::Warnbigfile, nullptr, nullptr},
 };
 
 // The ways a user changes a check box.
@@ -109,13 +109,13 @@ class AccessibleWindowTest : public WindowTest {
   // Every check box and value field shows what the window state holds.
   void expect_widgets_agree() {
     for (const Box& b : kBoxes) {
-      EXPECT_EQ(control<QCheckBox>(b.name)->isChecked(), session.w.*b.member) << b.name;
+      EXPECT_EQ(control<QCheckBox>(b.name)->isChecked(), session.w.options.*b.member) << b.name;
     }
     auto* reclen = control<QLineEdit>("Reclen");
     auto* groesse = control<QLineEdit>("GroesseZeilen");
-    EXPECT_EQ(reclen->text().toStdString(), session.w.Reclen);
+    EXPECT_EQ(reclen->text().toStdString(), session.w.reclen_text());
     EXPECT_EQ(reclen->isEnabled(), session.w.Reclen_enabled);
-    EXPECT_EQ(groesse->text().toStdString(), session.w.GroesseZeilen);
+    EXPECT_EQ(groesse->text().toStdString(), session.w.groesse_zeilen_text());
     EXPECT_EQ(groesse->isEnabled(), session.w.GroesseZeilen_enabled);
   }
 
@@ -129,13 +129,13 @@ TEST_P(EveryWayOfChangingABox, ActsLikeAClick) {
   const auto& [b, way] = GetParam();
   show_active();
   auto* box = control<QCheckBox>(b.name);
-  const bool initially = session.w.*b.member;
+  const bool initially = session.w.options.*b.member;
 
   for (const bool on : {!initially, initially}) {
     SCOPED_TRACE(on ? "on" : "off");
     control<QPushButton>("Inputfile")->setFocus();
     change(box, way);
-    EXPECT_EQ(session.w.*b.member, on);
+    EXPECT_EQ(session.w.options.*b.member, on);
     expect_widgets_agree();
     if (b.field != nullptr) {
       EXPECT_EQ(session.w.*b.field_enabled, on);
@@ -187,8 +187,9 @@ TEST_F(AccessibleWindowTest, ValueFieldTextReachesTheStateHoweverItChanges) {
     auto* field = control<QLineEdit>(e.name);
     e.edit(field);
     EXPECT_EQ(field->text().toStdString(), e.expected);
-    EXPECT_EQ(std::string(e.name) == "Reclen" ? session.w.Reclen : session.w.GroesseZeilen,
-              e.expected);
+    EXPECT_EQ(
+        std::string(e.name) == "Reclen" ? session.w.reclen_text() : session.w.groesse_zeilen_text(),
+        e.expected);
   }
   expect_widgets_agree();
 }
@@ -221,8 +222,8 @@ TEST_F(AccessibleWindowTest, ShowingTheStateRunsNoHandler) {
   control<QPushButton>("Inputfile")->setFocus();
 
   // The logic checks Kuerzen without enabling its field: the window shows just that.
-  session.w.Kuerzen = true;
-  session.w.GroesseZeilen = "9";
+  session.w.options.Kuerzen = true;
+  session.w.set_groesse_zeilen_text("9");
   window.show_state();
   expect_widgets_agree();
   EXPECT_FALSE(control<QLineEdit>("GroesseZeilen")->isEnabled());
@@ -290,7 +291,7 @@ TEST_F(AccessibleWindowTest, DuringARunAToggleReachesTheStateAndTheWidgetsAgree)
     ticks.stop();
     toggled_during_run = run_in_progress(session);
     change(control<QCheckBox>("FileMakerCR"), Way::AccessibleToggle);
-    EXPECT_TRUE(session.w.FileMakerCR);
+    EXPECT_TRUE(session.w.options.FileMakerCR);
     expect_widgets_agree();
   });
   ticks.start();

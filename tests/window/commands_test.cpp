@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "base/locale_texts.h"
-#include "engine/run.h"
+#include "control/conversion.h"
 #include "engine/texts.h"
 #include "platform/system.h"
-#include "startup/commands.h"
-#include "startup/startup.h"
+#include "control/commands.h"
+#include "control/startup.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
 
@@ -249,12 +249,12 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
     Session& s = session;
     choose_input(input);
     // Kuerzen only where it is asked for: closing keeps the files without it.
-    if ((action == Action::EndeWithKuerzen) != s.w.Kuerzen) click_box("Kuerzen");
-    if (s.w.Kuerzen) {
+    if ((action == Action::EndeWithKuerzen) != s.w.options.Kuerzen) click_box("Kuerzen");
+    if (s.w.options.Kuerzen) {
       control<QLineEdit>("GroesseZeilen")->selectAll();
       QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "1000000");
     }
-    if (s.w.Warnbigfile) click_box("Warnbigfile");
+    if (s.w.options.Warnbigfile) click_box("Warnbigfile");
 
     int progress_seen = -1;
     QString length_seen;
@@ -441,7 +441,7 @@ TEST_F(CommandsTest, AnOptionChangedInsideALineAppliesFromTheNextLineOn) {
   const std::string output = dir.file("optionen_Out.txt");
   choose_input(input);
   click_box("Warnbigfile");
-  ASSERT_TRUE(session.w.Zeilenvorschuebe);
+  ASSERT_TRUE(session.w.options.Zeilenvorschuebe);
 
   std::uintmax_t written_at_change = 0;
   during_run([&] {
@@ -451,7 +451,7 @@ TEST_F(CommandsTest, AnOptionChangedInsideALineAppliesFromTheNextLineOn) {
   });
   click("Start");
 
-  EXPECT_FALSE(session.w.Zeilenvorschuebe);
+  EXPECT_FALSE(session.w.options.Zeilenvorschuebe);
   const std::string converted_first = with_cr_before_lf(first_line) + "\r\n";
   EXPECT_GT(written_at_change, 0U);
   EXPECT_LT(written_at_change, converted_first.size()) << "the change came inside the first line";
@@ -465,7 +465,7 @@ TEST_F(CommandsTest, ValueFieldsFollowTheirBoxesAlsoWhenThePreviewChecksOne) {
   click_box("Kuerzen");
   QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "250");
   click_box("Kuerzen");
-  EXPECT_FALSE(session.w.Kuerzen);
+  EXPECT_FALSE(session.w.options.Kuerzen);
   EXPECT_FALSE(control<QLineEdit>("GroesseZeilen")->isEnabled());
   EXPECT_EQ(control<QLineEdit>("GroesseZeilen")->text().toStdString(), "250");
 
@@ -560,7 +560,7 @@ TEST_F(CommandsTest, TheConvertedPreviewFollowsTheOptions) {
     EXPECT_EQ(session.conv.ergaenzt, counters.ergaenzt);
     EXPECT_EQ(session.conv.letztes, counters.letztes);
   }
-  EXPECT_FALSE(session.w.Zeilenvorschuebe) << "no detection";
+  EXPECT_FALSE(session.w.options.Zeilenvorschuebe) << "no detection";
   EXPECT_EQ(list_dir(dir.path()), files);
 }
 
@@ -577,7 +577,7 @@ TEST_F(CommandsTest, DuringARunTheConvertedPreviewStays) {
   every_line.bytes_between_checks = 0;
   run_conversion(session, host, every_line);
   ASSERT_TRUE(changed_during_run);
-  EXPECT_TRUE(session.w.FileMakerCR);
+  EXPECT_TRUE(session.w.options.FileMakerCR);
   EXPECT_EQ(session.w.Outputtext, shown);
 }
 
@@ -615,9 +615,9 @@ QUrl local(const std::string& path) {
 // The window state as a comparable whole.
 auto all_of(const WindowState& w) {
   return std::tie(w.PfadInput, w.PfadOutput, w.Infilename, w.Outfilename, w.LaengeInput,
-                  w.LaengeOutput, w.Inputtext, w.Outputtext, w.Meldung, w.Zeilenvorschuebe,
-                  w.FixeLaenge, w.Reclen, w.Reclen_enabled, w.Kuerzen, w.GroesseZeilen,
-                  w.GroesseZeilen_enabled, w.FileMakerCR, w.FileMakerWdh, w.Warnbigfile,
+                  w.LaengeOutput, w.Inputtext, w.Outputtext, w.Meldung, w.options.Zeilenvorschuebe,
+                  w.options.FixeLaenge, w.reclen_text(), w.Reclen_enabled, w.options.Kuerzen, w.groesse_zeilen_text(),
+                  w.GroesseZeilen_enabled, w.options.FileMakerCR, w.options.FileMakerWdh, w.options.Warnbigfile,
                   w.Start_enabled, w.Inputfile_enabled, w.Outputfile_enabled, w.Ende_caption,
                   w.Ende_default, w.ProgressBar1);
 }
@@ -741,7 +741,7 @@ TEST(EndToEnd, AUserConvertsAFileWithBareLineFeeds) {
   QTimer::singleShot(0, &window, [&] {
     dialogs.answers = {input};
     QTest::mouseClick(button("Inputfile"), Qt::LeftButton);
-    EXPECT_TRUE(session.w.Zeilenvorschuebe);
+    EXPECT_TRUE(session.w.options.Zeilenvorschuebe);
     answer_next_question(&window, QMessageBox::Yes, &asked);
     last_beat = Clock::now();
     heartbeat.start();

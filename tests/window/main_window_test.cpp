@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "engine/run.h"
+#include "control/conversion.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
 
@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, ShowsTheWindowStateAndOnlyWhatChanged) {
   w.Outputtext = "a\r\nb";
   w.Meldung = "Arbeite...  3 <CR> ergänzt";
   w.ProgressBar1 = 12.34F;
-  w.FileMakerWdh = true;
+  w.options.FileMakerWdh = true;
   w.Ende_caption = "Abbrechen";
   window.show_state();
 
@@ -69,35 +69,35 @@ TEST_F(MainWindowTest, ShowsTheWindowStateAndOnlyWhatChanged) {
 TEST_F(MainWindowTest, UserEditsReachTheWindowStateAtOnce) {
   show_active();
   click_box("Zeilenvorschuebe");
-  EXPECT_FALSE(session.w.Zeilenvorschuebe);
+  EXPECT_FALSE(session.w.options.Zeilenvorschuebe);
   click_box("Warnbigfile");
-  EXPECT_FALSE(session.w.Warnbigfile);
+  EXPECT_FALSE(session.w.options.Warnbigfile);
   click_box("FileMakerCR");
-  EXPECT_TRUE(session.w.FileMakerCR);
+  EXPECT_TRUE(session.w.options.FileMakerCR);
   control<QCheckBox>("FileMakerWdh")->setFocus();
   QTest::keyClick(control<QCheckBox>("FileMakerWdh"), Qt::Key_Space);
-  EXPECT_TRUE(session.w.FileMakerWdh);
+  EXPECT_TRUE(session.w.options.FileMakerWdh);
 
   // FixeLaenge on: Reclen enabled with the focus; typing goes straight into the state.
   click_box("FixeLaenge");
-  EXPECT_TRUE(session.w.FixeLaenge);
+  EXPECT_TRUE(session.w.options.FixeLaenge);
   EXPECT_TRUE(control<QLineEdit>("Reclen")->isEnabled());
   EXPECT_EQ(focus_name(), "Reclen");
   control<QLineEdit>("Reclen")->selectAll();
   QTest::keyClicks(control<QLineEdit>("Reclen"), "64");
-  EXPECT_EQ(session.w.Reclen, "64");
+  EXPECT_EQ(session.w.reclen_text(), "64");
 
   // Off again: Reclen disabled, its text kept.
   click_box("FixeLaenge");
-  EXPECT_FALSE(session.w.FixeLaenge);
+  EXPECT_FALSE(session.w.options.FixeLaenge);
   EXPECT_FALSE(control<QLineEdit>("Reclen")->isEnabled());
   EXPECT_EQ(control<QLineEdit>("Reclen")->text().toStdString(), "64");
 
   click_box("Kuerzen");
-  EXPECT_TRUE(session.w.Kuerzen);
+  EXPECT_TRUE(session.w.options.Kuerzen);
   EXPECT_EQ(focus_name(), "GroesseZeilen");
   QTest::keyClicks(control<QLineEdit>("GroesseZeilen"), "5 000");
-  EXPECT_EQ(session.w.GroesseZeilen, "5 000");
+  EXPECT_EQ(session.w.groesse_zeilen_text(), "5 000");
 
   // Nothing of it is pushed back over the user's edits.
   window.show_state();
@@ -173,10 +173,10 @@ TEST_F(MainWindowTest, StartRunsTheConversionAndEnterThenPressesEnde) {
 TEST_F(MainWindowTest, EnterInAValueFieldNeverCancelsOrEnds) {
   show_active();
   prepare_run("a\r\nb\r\nc\r\n");
-  session.w.Kuerzen = true;
-  session.w.GroesseZeilen = "1000";
+  session.w.options.Kuerzen = true;
+  session.w.set_groesse_zeilen_text("1000");
   session.w.GroesseZeilen_enabled = true;
-  session.w.FixeLaenge = true;
+  session.w.options.FixeLaenge = true;
   session.w.Reclen_enabled = true;
   window.show_state();
   QTimer::singleShot(0, &window, [&] {

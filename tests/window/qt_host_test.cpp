@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/commands.h"
+#include "control/commands.h"
 #include "support/temp_dir.h"
 #include "window/translations.h"
 #include "window_fixture.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/session.h"
+#include "control/session.h"
 #include "platform/path.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
@@ -79,7 +79,7 @@ TEST_F(SeveralFiles, ChosenInTheOpenDialogTheyAreConvertedOneAfterAnother) {
 
   EXPECT_EQ(text_of("PfadInput"), "3 Dateien");
   EXPECT_EQ(text_of("Infilename"), "a.txt") << "the previews show the first file";
-  EXPECT_TRUE(session.w.Zeilenvorschuebe);
+  EXPECT_TRUE(session.w.options.Zeilenvorschuebe);
   EXPECT_NE(session.w.Inputtext.find("eins<lf> "), std::string::npos);
   auto* outputfile = control<QPushButton>("Outputfile");
   EXPECT_FALSE(outputfile->isEnabled());

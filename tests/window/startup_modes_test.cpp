@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/path.h"
-#include "startup/startup.h"
+#include "control/startup.h"
 #include "support/temp_dir.h"
 #include "window/qt_host.h"
 #include "window_fixture.h"
@@ -332,7 +332,7 @@ TEST_F(StartupModesTest, OptionsFromTheSettingsFileShowInTheControls) {
   }
   // Unchecking by a click works as ever: the value field is disabled again.
   control<QCheckBox>("FixeLaenge")->click();
-  EXPECT_FALSE(session.w.FixeLaenge);
+  EXPECT_FALSE(session.w.options.FixeLaenge);
   EXPECT_FALSE(control<QLineEdit>("Reclen")->isEnabled());
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/session.h"
+#include "control/session.h"
 #include "window/file_dialogs.h"
 #include "window/main_window.h"
 #include "window/qt_host.h"

@@ -1,4 +1,4 @@
-#include "startup/startup.h"
+#include "control/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/session.h"
+#include "control/commands.h"
+#include "control/session.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "startup/commands.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
 #include "support/temp_dir.h"
@@ -256,7 +256,7 @@ TEST_F(StartUp, TheSharedSettingsFileServesWhenTheUserHasNone) {
   fs::create_directories(shared.parent_path());
   testing::write_file(shared, "Inpfad=\r\nFileMakerCR=1\r\n");
   EXPECT_EQ(start_up(s, host, "", {dir.path(), config, {shared}}), StartMode::Interactive);
-  EXPECT_TRUE(s.w.FileMakerCR);
+  EXPECT_TRUE(s.w.options.FileMakerCR);
   EXPECT_FALSE(host.ended);
 }
 
@@ -327,34 +327,34 @@ TEST_F(StartUp, ASettingsFileThatIsAPipeIsNoNormalFile) {
 
 TEST_F(StartUp, SetsTheOptionDefaults) {
   write_settings("");
-  s.w.Zeilenvorschuebe = false;
-  s.w.Kuerzen = true;
-  s.w.GroesseZeilen = "5";
+  s.w.options.Zeilenvorschuebe = false;
+  s.w.options.Kuerzen = true;
+  s.w.set_groesse_zeilen_text("5");
   s.w.GroesseZeilen_enabled = true;
-  s.w.Warnbigfile = false;
-  s.w.FixeLaenge = true;
-  s.w.Reclen = "9";
+  s.w.options.Warnbigfile = false;
+  s.w.options.FixeLaenge = true;
+  s.w.set_reclen_text("9");
   s.w.Reclen_enabled = true;
-  s.w.FileMakerCR = true;
-  s.w.FileMakerWdh = true;
+  s.w.options.FileMakerCR = true;
+  s.w.options.FileMakerWdh = true;
   s.abbruch = true;
   start("");
-  EXPECT_TRUE(s.w.Zeilenvorschuebe);
-  EXPECT_FALSE(s.w.Kuerzen);
-  EXPECT_EQ(s.w.GroesseZeilen, "");
+  EXPECT_TRUE(s.w.options.Zeilenvorschuebe);
+  EXPECT_FALSE(s.w.options.Kuerzen);
+  EXPECT_EQ(s.w.groesse_zeilen_text(), "");
   EXPECT_FALSE(s.w.GroesseZeilen_enabled);
-  EXPECT_TRUE(s.w.Warnbigfile);
-  EXPECT_FALSE(s.w.FixeLaenge);
-  EXPECT_EQ(s.w.Reclen, "128");
+  EXPECT_TRUE(s.w.options.Warnbigfile);
+  EXPECT_FALSE(s.w.options.FixeLaenge);
+  EXPECT_EQ(s.w.reclen_text(), "128");
   EXPECT_FALSE(s.w.Reclen_enabled);
-  EXPECT_FALSE(s.w.FileMakerCR);
-  EXPECT_FALSE(s.w.FileMakerWdh);
+  EXPECT_FALSE(s.w.options.FileMakerCR);
+  EXPECT_FALSE(s.w.options.FileMakerWdh);
   EXPECT_FALSE(s.abbruch);
   EXPECT_TRUE(host.focus_requests.empty());
 }
 
 // The options as start-up leaves them.
-struct Options {
+struct FieldValues {
   bool Zeilenvorschuebe = true;
   bool FixeLaenge = false;
   std::string Reclen = "128";
@@ -366,23 +366,17 @@ struct Options {
   bool FileMakerWdh = false;
   bool Warnbigfile = true;
 
-  friend bool operator==(const Options&, const Options&) = default;
+  friend bool operator==(const FieldValues&, const FieldValues&) = default;
 };
 
-Options options_of(const WindowState& w) {
-  return {w.Zeilenvorschuebe,
-          w.FixeLaenge,
-          w.Reclen,
-          w.Reclen_enabled,
-          w.Kuerzen,
-          w.GroesseZeilen,
-          w.GroesseZeilen_enabled,
-          w.FileMakerCR,
-          w.FileMakerWdh,
-          w.Warnbigfile};
+FieldValues options_of(const WindowState& w) {
+  return {w.options.Zeilenvorschuebe, w.options.FixeLaenge,  w.reclen_text(),
+          w.Reclen_enabled,           w.options.Kuerzen,     w.groesse_zeilen_text(),
+          w.GroesseZeilen_enabled,    w.options.FileMakerCR, w.options.FileMakerWdh,
+          w.options.Warnbigfile};
 }
 
-void PrintTo(const Options& o, std::ostream* os) {
+void PrintTo(const FieldValues& o, std::ostream* os) {
   *os << "Zeilenvorschuebe=" << o.Zeilenvorschuebe << " FixeLaenge=" << o.FixeLaenge
       << " Reclen=" << o.Reclen << (o.Reclen_enabled ? "(enabled)" : "") << " Kuerzen=" << o.Kuerzen
       << " GroesseZeilen=" << o.GroesseZeilen << (o.GroesseZeilen_enabled ? "(enabled)" : "")
@@ -391,7 +385,7 @@ void PrintTo(const Options& o, std::ostream* os) {
 }
 
 TEST_F(StartUp, OptionLinesOfTheSettingsFileReplaceTheDefaults) {
-  Options all_changed;
+  FieldValues all_changed;
   all_changed.Zeilenvorschuebe = false;
   all_changed.FixeLaenge = true;
   all_changed.Reclen = "64";
@@ -402,12 +396,12 @@ TEST_F(StartUp, OptionLinesOfTheSettingsFileReplaceTheDefaults) {
   all_changed.FileMakerCR = true;
   all_changed.FileMakerWdh = true;
   all_changed.Warnbigfile = false;
-  Options texts_only;
+  FieldValues texts_only;
   texts_only.Reclen = "64";
   texts_only.GroesseZeilen = "1000";
   const struct {
     std::string lines;
-    Options expected;
+    FieldValues expected;
   } cases[] = {
       {"Zeilenvorschuebe=0\r\nFixeLaenge=1\r\nReclen=64\r\nKuerzen=1\r\n"
        "GroesseZeilen=1000\r\nFileMakerCR=1\r\nFileMakerWdh=1\r\nWarnbigfile=0\r\n",
@@ -532,8 +526,8 @@ TEST_F(StartUp, BatchOnASampleWithoutLineEndsSplitsIntoRecordsOf128) {
   const std::string input = dir.write("satz.txt", std::string(300, 'x'));
   EXPECT_EQ(start(input), StartMode::Batch);
   expect_ended(0);
-  EXPECT_TRUE(s.w.FixeLaenge);
-  EXPECT_EQ(s.w.Reclen, "128");
+  EXPECT_TRUE(s.w.options.FixeLaenge);
+  EXPECT_EQ(s.w.reclen_text(), "128");
   const std::string record(128, 'x');
   EXPECT_EQ(read_file(dir.path() / "satz_Out.txt"),
             record + "\r\n" + record + "\r\n" + std::string(44, 'x') + "\r\n");

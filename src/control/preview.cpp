@@ -1,16 +1,17 @@
-#include "startup/preview.h"
+#include "control/preview.h"
 
 #include <algorithm>
 #include <array>
 
 #include "base/utf8.h"
+#include "control/commands.h"
+#include "control/conversion.h"
+#include "control/host.h"
+#include "control/session.h"
 #include "engine/convert.h"
-#include "engine/host.h"
-#include "engine/session.h"
 #include "engine/texts.h"
 #include "files/naming.h"
 #include "platform/file.h"
-#include "startup/commands.h"
 
 namespace quorvelin {
 
@@ -126,10 +127,9 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
 
 }  // namespace
 
-void show_converted_sample(Session& session) {
-  const PreviewSample& sample = session.preview;
-  const std::string converted = convert(session, sample.bytes, sample.encoding);
-  std::string& shown = session.w.Outputtext;
+std::string converted_view(const PreviewSample& sample, std::string_view converted,
+                           const Options& options) {
+  std::string shown;
   if (sample.encoding == Encoding::Bytes || sample.encoding == Encoding::Utf8) {
     const detail::TextEncoding encoding = detail::sample_encoding(sample.bytes, sample.cut);
     shown = detail::display_text(converted, encoding, sample.cut);
@@ -139,17 +139,22 @@ void show_converted_sample(Session& session) {
   }
   // With a line limit the view holds only what a run would write of the sample: up to the LF
   // that ends the last line it may write.
-  const WindowState& w = session.w;
-  if (const std::uint64_t max_lines = positive_whole_number(w.GroesseZeilen);
-      w.Kuerzen && max_lines != 0) {
+  if (options.Kuerzen && options.GroesseZeilen != 0) {
     std::uint64_t lfs = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-      if (shown[i] == kLF && ++lfs == max_lines) {
+      if (shown[i] == kLF && ++lfs == options.GroesseZeilen) {
         shown.resize(i + 1);
         break;
       }
     }
   }
+  return shown;
+}
+
+void show_converted_sample(Session& session) {
+  const PreviewSample& sample = session.preview;
+  const std::string converted = convert(session, sample.bytes, sample.encoding);
+  session.w.Outputtext = converted_view(sample, converted, session.w.options);
 }
 
 std::string input_not_found_message(std::string_view path) {
@@ -240,13 +245,13 @@ PreviewResult vorschau(Session& session, Host& host) {
   if (session.conv.ergaenzt > 0) host.paint_status();
 
   // Detection only ever switches options on.
-  if (crs == 0 && lfs > 0) w.Zeilenvorschuebe = true;
+  if (crs == 0 && lfs > 0) w.options.Zeilenvorschuebe = true;
   if (crs == 0 && lfs == 0) {
-    if (!w.FixeLaenge) {
-      w.FixeLaenge = true;
+    if (!w.options.FixeLaenge) {
+      w.options.FixeLaenge = true;
       on_fixe_laenge_click(session, host);
     }
-    w.Reclen = "128";
+    w.set_reclen_text("128");
   }
 
   PreviewResult result;

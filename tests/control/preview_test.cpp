@@ -1,4 +1,4 @@
-#include "startup/preview.h"
+#include "control/preview.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "control/session.h"
 #include "engine/convert.h"
-#include "engine/session.h"
 #include "platform/file.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
@@ -74,8 +74,8 @@ TEST_F(PreviewTest, EmptyFile) {
   EXPECT_EQ(s.w.Inputtext, "");
   EXPECT_EQ(s.w.Outputtext, "");
   EXPECT_EQ(s.w.LaengeInput, "Länge:  Bytes");
-  EXPECT_TRUE(s.w.FixeLaenge);
-  EXPECT_EQ(s.w.Reclen, "128");
+  EXPECT_TRUE(s.w.options.FixeLaenge);
+  EXPECT_EQ(s.w.reclen_text(), "128");
 }
 
 struct DetectionCase {
@@ -99,16 +99,16 @@ class DetectionTest : public PreviewTest, public ::testing::WithParamInterface<D
 
 TEST_P(DetectionTest, SwitchesOnOnlyWhatTheSampleCallsFor) {
   const DetectionCase& c = GetParam();
-  s.w.Zeilenvorschuebe = c.zeilen_before;
-  s.w.FixeLaenge = c.fixe_before;
+  s.w.options.Zeilenvorschuebe = c.zeilen_before;
+  s.w.options.FixeLaenge = c.fixe_before;
   s.w.Reclen_enabled = c.fixe_before;
-  s.w.Reclen = c.reclen_before;
+  s.w.set_reclen_text(c.reclen_before);
   ASSERT_TRUE(preview_of(c.content).ok());
   EXPECT_EQ(s.w.Outputtext, c.output);
-  EXPECT_EQ(s.w.Zeilenvorschuebe, c.zeilen_after);
-  EXPECT_EQ(s.w.FixeLaenge, c.fixe_after);
+  EXPECT_EQ(s.w.options.Zeilenvorschuebe, c.zeilen_after);
+  EXPECT_EQ(s.w.options.FixeLaenge, c.fixe_after);
   EXPECT_EQ(s.w.Reclen_enabled, c.fixe_after);
-  EXPECT_EQ(s.w.Reclen, c.reclen_after);
+  EXPECT_EQ(s.w.reclen_text(), c.reclen_after);
   const std::vector<FocusTarget> focus =
       c.focus_reclen ? std::vector<FocusTarget>{FocusTarget::Reclen} : std::vector<FocusTarget>{};
   EXPECT_EQ(host.focus_requests, focus);
@@ -224,8 +224,8 @@ TEST_F(PreviewTest, Utf8IsNamedAndItsRecordsCountCharacters) {
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
-    s.w.FixeLaenge = true;
-    s.w.Reclen = "2";
+    s.w.options.FixeLaenge = true;
+    s.w.set_reclen_text("2");
     ASSERT_TRUE(preview_of(row.content).ok());
     EXPECT_EQ(s.w.Infilename, row.infilename);
     EXPECT_EQ(s.w.Inputtext, row.inputtext);
@@ -242,7 +242,7 @@ TEST_F(PreviewTest, Utf16InBothByteOrdersIsShownDecodedAndNamed) {
                {Encoding::Utf16Be, "liste.txt (UTF-16 BE)"}};
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
-    s.w.Zeilenvorschuebe = true;
+    s.w.options.Zeilenvorschuebe = true;
     const std::string content =
         testing::utf16_file(u"ab\r\ncd\ne\vf\x1dgr\u00fc\U0001F600", row.encoding);
     ASSERT_TRUE(preview_of(content).ok());
@@ -251,7 +251,7 @@ TEST_F(PreviewTest, Utf16InBothByteOrdersIsShownDecodedAndNamed) {
     EXPECT_EQ(s.w.Inputtext, "ab<cr> <lf> cd<lf> e<FMP cr> f<FMP sep> grü😀");
     EXPECT_EQ(s.w.Outputtext, "ab\r\ncd\r\ne\vf\x1dgrü😀");
     EXPECT_EQ(s.conv.ergaenzt, 1U);
-    EXPECT_FALSE(s.w.FixeLaenge);
+    EXPECT_FALSE(s.w.options.FixeLaenge);
   }
 }
 
@@ -271,11 +271,11 @@ TEST_F(PreviewTest, Utf16DetectionCountsCodeUnits) {
   for (const auto& row : table) {
     for (const Encoding encoding : {Encoding::Utf16Le, Encoding::Utf16Be}) {
       SCOPED_TRACE(row.name);
-      s.w.Zeilenvorschuebe = false;
-      s.w.FixeLaenge = false;
+      s.w.options.Zeilenvorschuebe = false;
+      s.w.options.FixeLaenge = false;
       ASSERT_TRUE(preview_of(testing::utf16_file(row.text, encoding)).ok());
-      EXPECT_EQ(s.w.Zeilenvorschuebe, row.zeilen_after);
-      EXPECT_EQ(s.w.FixeLaenge, row.fixe_after);
+      EXPECT_EQ(s.w.options.Zeilenvorschuebe, row.zeilen_after);
+      EXPECT_EQ(s.w.options.FixeLaenge, row.fixe_after);
     }
   }
 }
@@ -296,14 +296,14 @@ TEST_F(PreviewTest, Utf16SampleCutInsideAPairOrEndingInAnOddByte) {
 }
 
 TEST_F(PreviewTest, AUtf8ByteOrderMarkMakesAUtf8FileAndIsNotShown) {
-  s.w.Zeilenvorschuebe = false;
+  s.w.options.Zeilenvorschuebe = false;
   ASSERT_TRUE(preview_of("\xef\xbb\xbf"
                          "a\n")
                   .ok());
   EXPECT_EQ(s.w.Infilename, "liste.txt (UTF-8)");
   EXPECT_EQ(s.w.Inputtext, "a<lf> ");
   EXPECT_EQ(s.w.Outputtext, "a\n");
-  EXPECT_TRUE(s.w.Zeilenvorschuebe) << "detection judges the text after the mark";
+  EXPECT_TRUE(s.w.options.Zeilenvorschuebe) << "detection judges the text after the mark";
 }
 
 class PreviewFailureTest : public PreviewTest {
@@ -313,15 +313,15 @@ class PreviewFailureTest : public PreviewTest {
     s.w.LaengeInput = "Länge: 5 Bytes";
     s.w.Inputtext = "alt";
     s.w.Outputtext = "alt";
-    s.w.Zeilenvorschuebe = false;
+    s.w.options.Zeilenvorschuebe = false;
   }
   void expect_unchanged() {
     EXPECT_EQ(s.w.Infilename, "alt.txt");
     EXPECT_EQ(s.w.LaengeInput, "Länge: 5 Bytes");
     EXPECT_EQ(s.w.Inputtext, "alt");
     EXPECT_EQ(s.w.Outputtext, "alt");
-    EXPECT_FALSE(s.w.Zeilenvorschuebe);
-    EXPECT_FALSE(s.w.FixeLaenge);
+    EXPECT_FALSE(s.w.options.Zeilenvorschuebe);
+    EXPECT_FALSE(s.w.options.FixeLaenge);
     EXPECT_TRUE(host.focus_requests.empty());
   }
 };

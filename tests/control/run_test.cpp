@@ -1,4 +1,4 @@
-#include "engine/run.h"
+#include "control/conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
+#include "control/session.h"
 #include "engine/run_files.h"
-#include "engine/session.h"
 #include "engine/texts.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -66,11 +66,11 @@ class RunTest : public ::testing::Test {
   }
 
   void set_options(const ConvertOptions& o) {
-    s.w.Zeilenvorschuebe = o.Zeilenvorschuebe;
-    s.w.FixeLaenge = o.reclen != 0;
-    s.w.Reclen = std::to_string(o.reclen);
-    s.w.FileMakerCR = o.FileMakerCR;
-    s.w.FileMakerWdh = o.FileMakerWdh;
+    s.w.options.Zeilenvorschuebe = o.Zeilenvorschuebe;
+    s.w.options.FixeLaenge = o.reclen != 0;
+    s.w.set_reclen_text(std::to_string(o.reclen));
+    s.w.options.FileMakerCR = o.FileMakerCR;
+    s.w.options.FileMakerWdh = o.FileMakerWdh;
   }
 
   // The backup of the last run, or where a run at the fake host's time writes it.
@@ -87,7 +87,7 @@ class RunTest : public ::testing::Test {
   void expect_idle() const {
     EXPECT_FALSE(run_in_progress(s));
     EXPECT_EQ(s.w.Ende_caption, "Ende");
-    EXPECT_FALSE(s.run_files);
+    EXPECT_FALSE(run_holds_files(s));
     EXPECT_FALSE(s.abbruch);
   }
 
@@ -285,8 +285,8 @@ TEST_F(RunTest, RandomInputsMatchTheLineByLineRules) {
     const std::uint64_t limit = rng() % 3 == 0 ? 1 + rng() % 60 : 0;
     input(bytes);
     set_options(o);
-    s.w.Kuerzen = limit != 0;
-    s.w.GroesseZeilen = std::to_string(limit);
+    s.w.options.Kuerzen = limit != 0;
+    s.w.set_groesse_zeilen_text(std::to_string(limit));
     const testing::NaiveRun expected = naive_run(bytes, o, limit);
     const RunPacing pacing{std::chrono::milliseconds(20), 1 + rng() % 500, 1 + rng() % 700};
     ASSERT_EQ(run(pacing), expected.cut ? RunOutcome::Cut : RunOutcome::Finished) << s.w.Meldung;
@@ -302,7 +302,7 @@ TEST_F(RunTest, LineEndsThatNeedConvertingStayLinearInTime) {
   std::string bytes;
   for (int i = 0; i < 150000; ++i) bytes += i % 20 == 0 ? "bare lf line\n" : "mac line \r";
   input(bytes);
-  s.w.Warnbigfile = false;
+  s.w.options.Warnbigfile = false;
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(run_conversion(s, host, RunPacing{}), RunOutcome::Finished);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -311,7 +311,7 @@ TEST_F(RunTest, LineEndsThatNeedConvertingStayLinearInTime) {
 
 TEST_F(RunTest, LengthsProgressAndButtonStates) {
   input("ab\ncd\r\nxy\n");  // 10 bytes: "ab\ncd" and "xy\n", which needs no line end of its own
-  s.w.Warnbigfile = false;
+  s.w.options.Warnbigfile = false;
   std::vector<float> progress;
   std::vector<std::string> lengths;
   host.on_yield = [&] {
@@ -449,8 +449,8 @@ TEST_F(RunTest, LineLimitCutsTheOutputAfterItsMthLf) {
       EXPECT_EQ(naive.cut, row.cut) << "oracle";
       input(row.input);
       set_options(row.options);
-      s.w.Kuerzen = true;
-      s.w.GroesseZeilen = std::to_string(row.limit);
+      s.w.options.Kuerzen = true;
+      s.w.set_groesse_zeilen_text(std::to_string(row.limit));
       EXPECT_EQ(run(chunk), row.cut ? RunOutcome::Cut : RunOutcome::Finished);
       EXPECT_EQ(output(), row.expected);
       EXPECT_EQ(backup(), row.expected);
@@ -474,9 +474,9 @@ TEST_F(RunTest, LineLimitChangedDuringTheRun) {
   for (const auto& row : table) {
     SCOPED_TRACE(std::string("typed '") + row.typed + "'");
     input(repeat("z\r\n", 10));
-    s.w.Kuerzen = true;
-    s.w.GroesseZeilen = "3";
-    host.on_yield = [&] { s.w.GroesseZeilen = row.typed; };
+    s.w.options.Kuerzen = true;
+    s.w.set_groesse_zeilen_text("3");
+    host.on_yield = [&] { s.w.set_groesse_zeilen_text(row.typed); };
     EXPECT_EQ(run(), RunOutcome::Cut);
     EXPECT_EQ(output(), repeat("z\r\n", static_cast<int>(row.lines_out)));
   }
@@ -486,8 +486,8 @@ TEST_F(RunTest, CancelRemovesTheFilesUnlessKuerzen) {
   for (bool kuerzen : {false, true}) {
     SCOPED_TRACE(kuerzen ? "Kuerzen" : "no Kuerzen");
     input("a\nb\r\nc\r\nd\r\n");
-    s.w.Kuerzen = kuerzen;
-    s.w.GroesseZeilen = "1000";
+    s.w.options.Kuerzen = kuerzen;
+    s.w.set_groesse_zeilen_text("1000");
     int yields = 0;
     host.on_yield = [&] {
       if (++yields == 2) s.abbruch = true;
@@ -506,8 +506,8 @@ TEST_F(RunTest, CancelRemovesTheFilesUnlessKuerzen) {
 
 TEST_F(RunTest, AbortCompletedByTheTimerDuringAYieldEndsTheLoopWithoutTouchingFiles) {
   input("a\r\nb\r\nc\r\n");
-  s.w.Kuerzen = true;
-  s.w.GroesseZeilen = "100";
+  s.w.options.Kuerzen = true;
+  s.w.set_groesse_zeilen_text("100");
   host.on_yield = [&] {
     s.abbruch = true;
     abort_handling(s, host);  // what the timer tick does
@@ -523,9 +523,9 @@ TEST_F(RunTest, AbortCompletedByTheTimerDuringAYieldEndsTheLoopWithoutTouchingFi
 
 TEST_F(RunTest, CancelInsideALongLineKeepsWhatWasWritten) {
   input(std::string(1000, 'q') + "\n" + std::string(1000, 'w'));
-  s.w.Kuerzen = true;
-  s.w.GroesseZeilen = "100";
-  s.w.Warnbigfile = false;
+  s.w.options.Kuerzen = true;
+  s.w.set_groesse_zeilen_text("100");
+  s.w.options.Warnbigfile = false;
   std::vector<float> progress;
   host.on_yield = [&] {
     progress.push_back(s.w.ProgressBar1);
@@ -541,9 +541,9 @@ TEST_F(RunTest, CancelInsideALongLineKeepsWhatWasWritten) {
 TEST_F(RunTest, OptionsChangedDuringAYieldApplyFromTheNextLine) {
   input("a\nb\rc\nd\re\nf\r");
   host.on_yield = [&] {
-    s.w.Zeilenvorschuebe = false;
-    s.w.FixeLaenge = true;
-    s.w.Reclen = host.yields == 1 ? "1" : "kaputt";  // invalid: keeps the last valid length
+    s.w.options.Zeilenvorschuebe = false;
+    s.w.options.FixeLaenge = true;
+    s.w.set_reclen_text(host.yields == 1 ? "1" : "kaputt");  // invalid: keeps the last valid length
   };
   ASSERT_EQ(run(), RunOutcome::Finished);
   EXPECT_EQ(output(), "a\r\nb\r\nc\r\n\n\r\nd\r\ne\r\n\n\r\nf\r\n");
@@ -574,9 +574,9 @@ TEST_F(RunTest, BigFileQuestion) {
     SCOPED_TRACE(std::to_string(row.size) + (row.warn ? " warn" : "") +
                  (row.kuerzen ? " kuerzen " : " ") + row.limit);
     input(std::string(row.size, 'x'));
-    s.w.Warnbigfile = row.warn;
-    s.w.Kuerzen = row.kuerzen;
-    s.w.GroesseZeilen = row.limit;
+    s.w.options.Warnbigfile = row.warn;
+    s.w.options.Kuerzen = row.kuerzen;
+    s.w.set_groesse_zeilen_text(row.limit);
     host.big_file_questions = 0;
     host.big_file_answer = true;
     EXPECT_EQ(run(), RunOutcome::Finished);
@@ -606,7 +606,7 @@ TEST_F(RunTest, NoAtTheBigFileQuestionLeavesEveryFileAndTheWindowAsItWas) {
       EXPECT_EQ(output(), "frueher");
       EXPECT_EQ(backup(), "frueher gesichert");
     }
-    EXPECT_FALSE(s.run_files);
+    EXPECT_FALSE(run_holds_files(s));
     host.big_file_questions = 0;
   }
 }
@@ -624,7 +624,7 @@ TEST_F(RunTest, ProgramEndingDuringTheBigFileQuestionConvertsNothing) {
   EXPECT_EQ(run_conversion(s, ending, every_line(1 << 20)), RunOutcome::Ended);
   EXPECT_FALSE(outputs_exist());
   EXPECT_EQ(s.w.Ende_caption, "Ende");
-  EXPECT_FALSE(s.run_files);
+  EXPECT_FALSE(run_holds_files(s));
 }
 
 // Paths that would destroy data are refused before any file is deleted or created.
@@ -678,38 +678,38 @@ TEST_F(RunTest, RefusesHarmfulPathsAndOptionsWithoutTouchingFiles) {
 #endif
       {"record length not a whole number",
        [](RunTest& t) {
-         t.s.w.FixeLaenge = true;
-         t.s.w.Reclen = "0";
+         t.s.w.options.FixeLaenge = true;
+         t.s.w.set_reclen_text("0");
        },
        "Die Datensatzlänge '0'"},
       {"line limit empty",
        [](RunTest& t) {
-         t.s.w.Kuerzen = true;
-         t.s.w.GroesseZeilen = "";
+         t.s.w.options.Kuerzen = true;
+         t.s.w.set_groesse_zeilen_text("");
        },
        "Die maximale Zeilenzahl '' ist keine positive ganze Zahl."},
       {"line limit 0",
        [](RunTest& t) {
-         t.s.w.Kuerzen = true;
-         t.s.w.GroesseZeilen = "0";
+         t.s.w.options.Kuerzen = true;
+         t.s.w.set_groesse_zeilen_text("0");
        },
        "Die maximale Zeilenzahl '0' ist keine positive ganze Zahl."},
       {"line limit negative",
        [](RunTest& t) {
-         t.s.w.Kuerzen = true;
-         t.s.w.GroesseZeilen = "-3";
+         t.s.w.options.Kuerzen = true;
+         t.s.w.set_groesse_zeilen_text("-3");
        },
        "Die maximale Zeilenzahl '-3' ist keine positive ganze Zahl."},
       {"line limit fractional",
        [](RunTest& t) {
-         t.s.w.Kuerzen = true;
-         t.s.w.GroesseZeilen = "2.5";
+         t.s.w.options.Kuerzen = true;
+         t.s.w.set_groesse_zeilen_text("2.5");
        },
        "Die maximale Zeilenzahl '2.5' ist keine positive ganze Zahl."},
       {"line limit not a number",
        [](RunTest& t) {
-         t.s.w.Kuerzen = true;
-         t.s.w.GroesseZeilen = "abc";
+         t.s.w.options.Kuerzen = true;
+         t.s.w.set_groesse_zeilen_text("abc");
        },
        "Die maximale Zeilenzahl 'abc' ist keine positive ganze Zahl."},
   };
@@ -727,8 +727,8 @@ TEST_F(RunTest, RefusesHarmfulPathsAndOptionsWithoutTouchingFiles) {
     other_run.remove();
     s.w.PfadInput = in_path;
     fs::remove(in_path);
-    s.w.FixeLaenge = false;
-    s.w.Kuerzen = false;
+    s.w.options.FixeLaenge = false;
+    s.w.options.Kuerzen = false;
     s.settings.Backpfad = dir.file("sicher_%%DAT%%.txt");
     s.settings.Date = "yyyymmdd";
     s.settings.Time = "hhnnss";
@@ -1013,7 +1013,7 @@ TEST_F(RunTest, FullDiskLeavesTheEarlierFilesAndNoPartialOnes) {
       testing::write_file(backup_path(), "frueher gesichert");
     }
     const auto before = testing::list_dir(dir.path());
-    s.w.Warnbigfile = false;
+    s.w.options.Warnbigfile = false;
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit small = old;
@@ -1062,8 +1062,8 @@ TEST_F(RunTest, EarlierFilesAreReplacedOnlyWhenTheRunKeepsItsFiles) {
     testing::write_file(s.w.PfadOutput, "frueher");
     testing::write_file(stamped, "frueher gesichert");
     testing::write_file(partial_output, "von einem abgebrochenen Lauf");
-    s.w.Kuerzen = row.end == End::Cut || row.end == End::CancelKuerzen;
-    s.w.GroesseZeilen = row.end == End::Cut ? "2" : "100";
+    s.w.options.Kuerzen = row.end == End::Cut || row.end == End::CancelKuerzen;
+    s.w.set_groesse_zeilen_text(row.end == End::Cut ? "2" : "100");
     bool checked = false;
     host.on_yield = [&] {
       if (checked) return;

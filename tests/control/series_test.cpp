@@ -1,4 +1,4 @@
-#include "startup/series.h"
+#include "control/series.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/session.h"
+#include "control/commands.h"
+#include "control/preview.h"
+#include "control/session.h"
+#include "control/startup.h"
 #include "platform/path.h"
-#include "startup/commands.h"
-#include "startup/preview.h"
-#include "startup/startup.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
 #include "support/temp_dir.h"

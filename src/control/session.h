@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "base/locale_texts.h"
+#include "control/window_state.h"
 #include "engine/convert.h"
-#include "engine/window_state.h"
 #include "files/settings.h"
 
 namespace quorvelin {
 
-class RunFiles;
+class ConversionRun;
 
 // The bytes the last preview showed, kept so the converted view can follow later option changes
 // without reading the input again.
@@ -45,9 +45,9 @@ struct Session {
   ConvertState conv;
   PreviewSample preview;
 
-  // The open files of the run in progress; empty when no run holds files. The abort handling
-  // closes and clears them, also when the timer performs it during one of the run's yields.
-  std::unique_ptr<RunFiles> run_files;
+  // The run in progress, from its start to its end; null when none. The abort handling cancels
+  // it, also when the timer performs it during one of the run's yields.
+  ConversionRun* run = nullptr;
 
   // The files chosen together in the window; empty or one file: PfadInput alone is the input.
   std::vector<std::string> inputs;

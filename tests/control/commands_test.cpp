@@ -1,4 +1,4 @@
-#include "startup/commands.h"
+#include "control/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/run.h"
-#include "engine/session.h"
+#include "control/conversion.h"
+#include "control/session.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
 #include "support/temp_dir.h"
@@ -24,25 +24,25 @@ using testing::TempDir;
 TEST(ValueFieldClicks, CheckedEnablesAndFocusesUncheckedDisablesAndKeepsTheText) {
   Session s;
   FakeHost host;
-  s.w.FixeLaenge = true;
+  s.w.options.FixeLaenge = true;
   on_fixe_laenge_click(s, host);
-  s.w.Kuerzen = true;
+  s.w.options.Kuerzen = true;
   on_kuerzen_click(s, host);
   EXPECT_TRUE(s.w.Reclen_enabled);
   EXPECT_TRUE(s.w.GroesseZeilen_enabled);
   EXPECT_EQ(host.focus_requests,
             (std::vector<FocusTarget>{FocusTarget::Reclen, FocusTarget::GroesseZeilen}));
 
-  s.w.Reclen = "77";
-  s.w.GroesseZeilen = "12";
-  s.w.FixeLaenge = false;
+  s.w.set_reclen_text("77");
+  s.w.set_groesse_zeilen_text("12");
+  s.w.options.FixeLaenge = false;
   on_fixe_laenge_click(s, host);
-  s.w.Kuerzen = false;
+  s.w.options.Kuerzen = false;
   on_kuerzen_click(s, host);
   EXPECT_FALSE(s.w.Reclen_enabled);
   EXPECT_FALSE(s.w.GroesseZeilen_enabled);
-  EXPECT_EQ(s.w.Reclen, "77");
-  EXPECT_EQ(s.w.GroesseZeilen, "12");
+  EXPECT_EQ(s.w.reclen_text(), "77");
+  EXPECT_EQ(s.w.groesse_zeilen_text(), "12");
   EXPECT_EQ(host.focus_requests.size(), 2U);
 }
 
@@ -213,9 +213,9 @@ TEST_F(InputChosen, AKeptUtf16SampleFollowsTheOptions) {
       dir.write("unicode.txt", testing::utf16_file(u"a\U0001F600b\ncd", Encoding::Utf16Be) + "X");
   ASSERT_TRUE(on_input_chosen(s, host, path));
   EXPECT_EQ(s.w.Outputtext, "a😀b\r\ncd\xef\xbf\xbd");
-  s.w.FixeLaenge = true;
-  s.w.Reclen = "1";
-  s.w.Zeilenvorschuebe = false;
+  s.w.options.FixeLaenge = true;
+  s.w.set_reclen_text("1");
+  s.w.options.Zeilenvorschuebe = false;
   on_option_changed(s);
   EXPECT_EQ(s.w.Outputtext, "a\r\n😀\r\nb\r\n\n\r\nc\r\nd\xef\xbf\xbd");
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/run.h"
+#include "control/conversion.h"
 
 namespace quorvelin {
 

@@ -1,17 +1,17 @@
-#include "startup/series.h"
+#include "control/series.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <utility>
 
-#include "engine/host.h"
+#include "control/host.h"
+#include "control/preview.h"
+#include "control/session.h"
 #include "engine/run_files.h"
-#include "engine/session.h"
 #include "engine/texts.h"
 #include "files/naming.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "startup/preview.h"
 
 namespace quorvelin {
 
@@ -42,35 +42,23 @@ bool name_before(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-// The options a run reads, as the window holds them.
-struct Options {
-  bool Zeilenvorschuebe, FixeLaenge, Reclen_enabled, Kuerzen, GroesseZeilen_enabled, FileMakerCR,
-      FileMakerWdh, Warnbigfile;
-  std::string Reclen, GroesseZeilen;
+// The options as the window holds them, with their fields' texts and states.
+struct OptionFields {
+  Options options;
+  std::string reclen_text, groesse_zeilen_text;
+  bool Reclen_enabled, GroesseZeilen_enabled;
 
-  explicit Options(const WindowState& w)
-      : Zeilenvorschuebe(w.Zeilenvorschuebe),
-        FixeLaenge(w.FixeLaenge),
+  explicit OptionFields(const WindowState& w)
+      : options(w.options),
+        reclen_text(w.reclen_text()),
+        groesse_zeilen_text(w.groesse_zeilen_text()),
         Reclen_enabled(w.Reclen_enabled),
-        Kuerzen(w.Kuerzen),
-        GroesseZeilen_enabled(w.GroesseZeilen_enabled),
-        FileMakerCR(w.FileMakerCR),
-        FileMakerWdh(w.FileMakerWdh),
-        Warnbigfile(w.Warnbigfile),
-        Reclen(w.Reclen),
-        GroesseZeilen(w.GroesseZeilen) {}
+        GroesseZeilen_enabled(w.GroesseZeilen_enabled) {}
 
   void restore(WindowState& w) const {
-    w.Zeilenvorschuebe = Zeilenvorschuebe;
-    w.FixeLaenge = FixeLaenge;
+    w.set_options(options, reclen_text, groesse_zeilen_text);
     w.Reclen_enabled = Reclen_enabled;
-    w.Kuerzen = Kuerzen;
     w.GroesseZeilen_enabled = GroesseZeilen_enabled;
-    w.FileMakerCR = FileMakerCR;
-    w.FileMakerWdh = FileMakerWdh;
-    w.Warnbigfile = Warnbigfile;
-    w.Reclen = Reclen;
-    w.GroesseZeilen = GroesseZeilen;
   }
 };
 
@@ -158,7 +146,7 @@ std::vector<FileResult> convert_series(Session& session, Host& host,
     return results;
   }
 
-  const Options start(w);
+  const OptionFields start(w);
   std::uint64_t done = 0;
   for (std::size_t i = 0; i < n; ++i) {
     FileResult& r = results[i];

@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "base/file_error.h"
+#include "base/options.h"
 #include "engine/text_units.h"
 
 namespace quorvelin {
 
 struct Session;
+struct PreviewSample;
 class Host;
 
 // The preview shows at most this many bytes from the start of the input.
@@ -39,6 +41,10 @@ PreviewResult vorschau(Session& session, Host& host);
 // Converts the kept preview sample with the options as they stand now and shows it in
 // Outputtext. Through convert it counts into ergaenzt and may write the status line.
 void show_converted_sample(Session& session);
+
+// The converted view of the sample: its converted bytes as text, up to the line limit.
+std::string converted_view(const PreviewSample& sample, std::string_view converted,
+                           const Options& options);
 
 // "Die Eingabedatei '" + path + "' wurde nicht gefunden!"
 std::string input_not_found_message(std::string_view path);

@@ -2,6 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "base/options.h"
 
 namespace quorvelin {
 
@@ -27,17 +30,28 @@ struct WindowState {
   // series); empty for none.
   std::string Meldung_details;
 
-  // Options and their value fields.
-  bool Zeilenvorschuebe = true;
-  bool FixeLaenge = false;
-  std::string Reclen = "128";
+  // The options: the check boxes and the values of the number fields Reclen and GroesseZeilen.
+  Options options;
   bool Reclen_enabled = false;
-  bool Kuerzen = false;
-  std::string GroesseZeilen;
   bool GroesseZeilen_enabled = false;
-  bool FileMakerCR = false;
-  bool FileMakerWdh = false;
-  bool Warnbigfile = true;
+  // The texts of the number fields as shown. Setting one parses it into its value in options.
+  [[nodiscard]] const std::string& reclen_text() const { return reclen_text_; }
+  [[nodiscard]] const std::string& groesse_zeilen_text() const { return groesse_zeilen_text_; }
+  void set_reclen_text(std::string text) {
+    options.Reclen = positive_whole_number(text);
+    reclen_text_ = std::move(text);
+  }
+  void set_groesse_zeilen_text(std::string text) {
+    options.GroesseZeilen = positive_whole_number(text);
+    groesse_zeilen_text_ = std::move(text);
+  }
+  // All options with the texts of the number fields whose values they hold already (read from
+  // the settings file).
+  void set_options(const Options& values, std::string reclen, std::string groesse_zeilen) {
+    options = values;
+    reclen_text_ = std::move(reclen);
+    groesse_zeilen_text_ = std::move(groesse_zeilen);
+  }
 
   // Buttons.
   bool Start_enabled = false;
@@ -50,6 +64,10 @@ struct WindowState {
 
   // ProgressBar1: 0 to 100, fractional.
   float ProgressBar1 = 0.0F;
+
+ private:
+  std::string reclen_text_{kDefaultReclenText};
+  std::string groesse_zeilen_text_;
 };
 
 // Ende's caption while no run is in progress, and while one is (it cancels the run then).

@@ -1,41 +1,41 @@
-#include "startup/commands.h"
+#include "control/commands.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
-#include "engine/host.h"
-#include "engine/run.h"
-#include "engine/session.h"
+#include "control/conversion.h"
+#include "control/host.h"
+#include "control/preview.h"
+#include "control/series.h"
+#include "control/session.h"
 #include "engine/texts.h"
 #include "files/naming.h"
 #include "platform/file.h"
-#include "startup/preview.h"
-#include "startup/series.h"
 
 namespace quorvelin {
 
 void on_fixe_laenge_click(Session& session, Host& host) {
   WindowState& w = session.w;
-  w.Reclen_enabled = w.FixeLaenge;
-  if (w.FixeLaenge) host.focus(FocusTarget::Reclen);
+  w.Reclen_enabled = w.options.FixeLaenge;
+  if (w.options.FixeLaenge) host.focus(FocusTarget::Reclen);
 }
 
 void on_kuerzen_click(Session& session, Host& host) {
   WindowState& w = session.w;
-  w.GroesseZeilen_enabled = w.Kuerzen;
-  if (w.Kuerzen) host.focus(FocusTarget::GroesseZeilen);
+  w.GroesseZeilen_enabled = w.options.Kuerzen;
+  if (w.options.Kuerzen) host.focus(FocusTarget::GroesseZeilen);
 }
 
 void on_option_changed(Session& session) {
   if (!session.preview.kept || run_in_progress(session)) return;
-  // convert counts and reports as it goes; the view is all that is to change here.
-  const ConvertState counters = session.conv;
-  std::string meldung = session.w.Meldung;
-  session.conv = ConvertState{};
-  show_converted_sample(session);
-  session.conv = counters;
-  session.w.Meldung = std::move(meldung);
+  // The view is all that is to change: the sample is converted afresh, without counting into
+  // the session's state or the status line.
+  const PreviewSample& sample = session.preview;
+  ConvertState fresh;
+  const std::string converted =
+      convert_piece(fresh, session.w.options, sample.bytes, sample.encoding);
+  session.w.Outputtext = converted_view(sample, converted, session.w.options);
 }
 
 void on_timer_tick(Session& session, Host& host) {

@@ -1,17 +1,17 @@
-#include "startup/startup.h"
+#include "control/startup.h"
 
 #include <chrono>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include "engine/host.h"
-#include "engine/session.h"
+#include "control/host.h"
+#include "control/preview.h"
+#include "control/series.h"
+#include "control/session.h"
 #include "files/settings.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "startup/preview.h"
-#include "startup/series.h"
 
 namespace quorvelin {
 
@@ -71,16 +71,9 @@ StartMode without_settings(Session& session, Host& host, std::string message) {
 // The options' start-up values: the settings file's where it gives one, else the built-in ones.
 // A checked FixeLaenge or Kuerzen enables its value field.
 void set_option_defaults(WindowState& w, const Settings& s) {
-  w.Zeilenvorschuebe = s.Zeilenvorschuebe.value_or(true);
-  w.Kuerzen = s.Kuerzen.value_or(false);
-  w.GroesseZeilen = s.GroesseZeilen.value_or("");
-  w.GroesseZeilen_enabled = w.Kuerzen;
-  w.Warnbigfile = s.Warnbigfile.value_or(true);
-  w.FixeLaenge = s.FixeLaenge.value_or(false);
-  w.Reclen = s.Reclen.value_or("128");
-  w.Reclen_enabled = w.FixeLaenge;
-  w.FileMakerCR = s.FileMakerCR.value_or(false);
-  w.FileMakerWdh = s.FileMakerWdh.value_or(false);
+  w.set_options(s.options, s.reclen_text, s.groesse_zeilen_text);
+  w.Reclen_enabled = w.options.FixeLaenge;
+  w.GroesseZeilen_enabled = w.options.Kuerzen;
 }
 
 // Preview and run PfadInput, wait three seconds and end the program.
