@@ -9,9 +9,11 @@
 #include <string_view>
 #include <variant>
 
+#include "base/options.h"
 #include "base/utf8.h"
 #include "files/settings.h"
 #include "fuzz_support.h"
+#include "platform/path.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin::fuzzing {
@@ -92,9 +94,10 @@ Settings plain_reading(std::string_view content) {
       last[name] = value;
     }
   }
-  const auto check_box = [&](std::string_view name) -> std::optional<bool> {
+  // A check box's last line gives "1" or "0", anything else its built-in value.
+  const auto check_box = [&](std::string_view name, bool built_in) {
     const auto it = last.find(name);
-    if (it == last.end() || (it->second != "1" && it->second != "0")) return std::nullopt;
+    if (it == last.end() || (it->second != "1" && it->second != "0")) return built_in;
     return it->second == "1";
   };
   const auto text = [&](std::string_view name) -> std::optional<std::string> {
@@ -109,35 +112,36 @@ Settings plain_reading(std::string_view content) {
   s.Backpfad = text("Backpfad").value_or("");
   s.Date = text("Date").value_or("");
   s.Time = text("Time").value_or("");
-  s.Zeilenvorschuebe = check_box("Zeilenvorschuebe");
-  s.FixeLaenge = check_box("FixeLaenge");
-  s.Reclen = text("Reclen");
-  s.Kuerzen = check_box("Kuerzen");
-  s.GroesseZeilen = text("GroesseZeilen");
-  s.FileMakerCR = check_box("FileMakerCR");
-  s.FileMakerWdh = check_box("FileMakerWdh");
-  s.Warnbigfile = check_box("Warnbigfile");
+  s.options.Zeilenvorschuebe = check_box("Zeilenvorschuebe", true);
+  s.options.FixeLaenge = check_box("FixeLaenge", false);
+  s.reclen_text = text("Reclen").value_or("128");
+  s.options.Reclen = positive_whole_number(s.reclen_text);
+  s.options.Kuerzen = check_box("Kuerzen", false);
+  s.groesse_zeilen_text = text("GroesseZeilen").value_or("");
+  s.options.GroesseZeilen = positive_whole_number(s.groesse_zeilen_text);
+  s.options.FileMakerCR = check_box("FileMakerCR", false);
+  s.options.FileMakerWdh = check_box("FileMakerWdh", false);
+  s.options.Warnbigfile = check_box("Warnbigfile", true);
   return s;
 }
 
-std::string show_option(const std::optional<bool>& b) {
-  return b ? (*b ? "1" : "0") : "-";
-}
-
-std::string show_option(const std::optional<std::string>& t) {
-  return t ? printable(*t) : "-";
+std::string show_option(bool b) {
+  return b ? "1" : "0";
 }
 
 std::string show(const Settings& s) {
   return "Inpfad=" + printable(s.Inpfad) + "\nOutpfad=" + printable(s.Outpfad) +
          "\nOutdir=" + printable(s.Outdir) + "\nBackpfad=" + printable(s.Backpfad) +
          "\nDate=" + printable(s.Date) + "\nTime=" + printable(s.Time) +
-         "\nZeilenvorschuebe=" + show_option(s.Zeilenvorschuebe) +
-         "\nFixeLaenge=" + show_option(s.FixeLaenge) + "\nReclen=" + show_option(s.Reclen) +
-         "\nKuerzen=" + show_option(s.Kuerzen) + "\nGroesseZeilen=" + show_option(s.GroesseZeilen) +
-         "\nFileMakerCR=" + show_option(s.FileMakerCR) +
-         "\nFileMakerWdh=" + show_option(s.FileMakerWdh) +
-         "\nWarnbigfile=" + show_option(s.Warnbigfile);
+         "\nZeilenvorschuebe=" + show_option(s.options.Zeilenvorschuebe) +
+         "\nFixeLaenge=" + show_option(s.options.FixeLaenge) +
+         "\nReclen=" + printable(s.reclen_text) + " (" + std::to_string(s.options.Reclen) + ")" +
+         "\nKuerzen=" + show_option(s.options.Kuerzen) +
+         "\nGroesseZeilen=" + printable(s.groesse_zeilen_text) + " (" +
+         std::to_string(s.options.GroesseZeilen) + ")" +
+         "\nFileMakerCR=" + show_option(s.options.FileMakerCR) +
+         "\nFileMakerWdh=" + show_option(s.options.FileMakerWdh) +
+         "\nWarnbigfile=" + show_option(s.options.Warnbigfile);
 }
 
 }  // namespace
@@ -149,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view content(reinterpret_cast<const char*>(data), size);
   const Settings s = parse_settings(content);
   for (const std::string& value : {s.Inpfad, s.Outpfad, s.Outdir, s.Backpfad, s.Date, s.Time,
-                                   s.Reclen.value_or(""), s.GroesseZeilen.value_or("")}) {
+                                   s.reclen_text, s.groesse_zeilen_text}) {
     check(decodes_as_utf8(value), "a value is UTF-8", show(s));
     check(characters(value) <= kMaxValue, "a value holds at most 350 characters", show(s));
     check(value.find_first_of("\r\n") == std::string::npos, "a value holds no line end", show(s));
@@ -160,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto path = scratch_dir() / "quorvelin.ini";
   testing::write_file(path, content);
-  const auto from_file = read_settings_file(path);
+  const auto from_file = read_settings_file(platform::utf8_from_path(path));
   const auto* read = std::get_if<Settings>(&from_file);
   check(read != nullptr, "the file can be read");
   check(*read == s, "the file gives the same record", show(*read));

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "control/commands.h"
 #include "control/conversion.h"
 #include "control/session.h"
+#include "control/startup.h"
 #include "files/settings.h"
 #include "platform/path.h"
 #include "platform/system.h"
-#include "control/commands.h"
-#include "control/startup.h"
 #include "window/file_dialogs.h"
 #include "window/icon.h"
 #include "window/main_window.h"
@@ -38,14 +38,12 @@ int main(int argc, char** argv) {
   // The settings file is looked for in the current directory, then in the user's configuration
   // folder, then in the shared ones (the system's, or on Windows the program's own folder).
   const std::string config_folder = platform::config_directory();
-  SettingsPlaces places{platform::path_from_utf8(platform::current_directory())};
+  SettingsPlaces places{platform::current_directory()};
   if (!config_folder.empty()) {
-    places.config_file =
-        platform::path_from_utf8(platform::join_path(config_folder, kSettingsFileName));
+    places.config_file = platform::join_path(config_folder, kSettingsFileName);
   }
   for (const std::string& folder : platform::shared_config_directories()) {
-    places.shared_files.push_back(
-        platform::path_from_utf8(platform::join_path(folder, kSettingsFileName)));
+    places.shared_files.push_back(platform::join_path(folder, kSettingsFileName));
   }
 #ifdef __linux__
   // Without a display Qt would abort: a batch call runs on the offscreen platform, where the

@@ -15,18 +15,6 @@
 
 namespace quorvelin {
 
-void on_fixe_laenge_click(Session& session, Host& host) {
-  WindowState& w = session.w;
-  w.Reclen_enabled = w.options.FixeLaenge;
-  if (w.options.FixeLaenge) host.focus(FocusTarget::Reclen);
-}
-
-void on_kuerzen_click(Session& session, Host& host) {
-  WindowState& w = session.w;
-  w.GroesseZeilen_enabled = w.options.Kuerzen;
-  if (w.options.Kuerzen) host.focus(FocusTarget::GroesseZeilen);
-}
-
 void on_option_changed(Session& session) {
   if (!session.preview.kept || run_in_progress(session)) return;
   // The view is all that is to change: the sample is converted afresh, without counting into

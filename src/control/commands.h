@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/conversion.h"
+#include "control/option_fields.h"
 
 namespace quorvelin {
 
@@ -16,14 +17,6 @@ class Host;
 inline constexpr std::string_view kDialogFilter =
     "Alle Dateien (*.*)|*.*|Text-Dateien (*.txt)|*.txt|"
     "Stapelverarbeitungsdateien (*.bat)|*.bat";
-
-// FixeLaenge was clicked (or checked by the preview): checked enables Reclen and moves the
-// focus there, unchecked disables it.
-void on_fixe_laenge_click(Session& session, Host& host);
-
-// Kuerzen was clicked: checked enables GroesseZeilen and moves the focus there, unchecked
-// disables it.
-void on_kuerzen_click(Session& session, Host& host);
 
 // The user changed an option (a check box, or the text of Reclen or GroesseZeilen). While no
 // run is in progress, the converted view shows the kept preview sample converted with the

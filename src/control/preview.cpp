@@ -4,9 +4,9 @@
 #include <array>
 
 #include "base/utf8.h"
-#include "control/commands.h"
 #include "control/conversion.h"
 #include "control/host.h"
+#include "control/option_fields.h"
 #include "control/session.h"
 #include "engine/convert.h"
 #include "engine/texts.h"

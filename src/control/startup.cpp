@@ -17,8 +17,6 @@ namespace quorvelin {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kExitConverted = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitNoSettings = 2;
@@ -29,20 +27,19 @@ void end_unless_ending(Session& session, Host& host) {
 
 std::string settings_missing_message(const SettingsPlaces& places) {
   std::string text =
-      "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! Aktueller Pfad=\"" +
-      platform::utf8_from_path(places.cwd) + "\"";
+      "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! Aktueller Pfad=\"" + places.cwd +
+      "\"";
   if (!places.config_file.empty()) {
-    text += " oder \"" + platform::utf8_from_path(places.config_file) + "\"";
+    text += " oder \"" + places.config_file + "\"";
   }
   for (const auto& file : places.shared_files) {
-    text += " oder \"" + platform::utf8_from_path(file) + "\"";
+    text += " oder \"" + file + "\"";
   }
   return text;
 }
 
 // A settings file that is there but cannot be read: what it is, or the system's reason.
-std::string unreadable_settings_message(const fs::path& path, const FileError& error) {
-  const std::string name = platform::utf8_from_path(path);
+std::string unreadable_settings_message(const std::string& name, const FileError& error) {
   if (platform::status(name).kind == platform::FileKind::Other) {
     return "Achtung: Die Einstellungsdatei '" + name + "' ist keine normale Datei.";
   }
@@ -168,7 +165,7 @@ std::string command_line_path(int argc, const char* const* argv) {
 
 bool is_batch_call(std::string_view command_line, const SettingsPlaces& places) {
   if (!command_line.empty()) return true;
-  const fs::path settings_path =
+  const std::string settings_path =
       find_settings_file(places.cwd, places.config_file, places.shared_files);
   if (settings_path.empty()) return false;
   const auto settings = read_settings_file(settings_path);
@@ -193,7 +190,7 @@ StartMode start_up(Session& session, Host& host, const std::vector<std::string>&
   if (session.ending) return StartMode::Interactive;
   host.paint_window();
 
-  const fs::path settings_path =
+  const std::string settings_path =
       find_settings_file(places.cwd, places.config_file, places.shared_files);
   if (settings_path.empty()) {
     return without_settings(session, host, settings_missing_message(places));

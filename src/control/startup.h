@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +20,11 @@ enum class StartMode {
 
 // Where start-up looks for the settings file.
 struct SettingsPlaces {
-  std::filesystem::path cwd;            // the current directory, looked at first
-  std::filesystem::path config_file{};  // the user's configuration file; empty: none
+  std::string cwd;            // the current directory, looked at first
+  std::string config_file{};  // the user's configuration file; empty: none
   // Files looked at after the user's, in order: the system's configuration folders, or on
   // Windows the program's own folder.
-  std::vector<std::filesystem::path> shared_files{};
+  std::vector<std::string> shared_files{};
 };
 
 // Waits the given number of seconds (below 1 means 3) on the host's monotonic clock, yielding

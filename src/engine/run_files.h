@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/file_io.h"
 #include "platform/file.h"
 
 namespace quorvelin {
@@ -60,6 +59,33 @@ class PendingFile {
   std::string target_;     // the file that is replaced: the name, or what its links point to
   std::string temporary_;  // temporary_name(target_)
   bool committed_ = false;
+};
+
+// The input of a run: the platform's file, counting the bytes read so that the run can tell
+// whether it read the whole file.
+class InputFile {
+ public:
+  // Opens an existing regular file for reading; a folder or missing file is an error.
+  std::optional<FileError> open(const std::string& path) {
+    return file_.open(path, platform::File::Mode::Read);
+  }
+  // Reads up to size bytes; got is 0 at the end of the file.
+  std::optional<FileError> read(char* data, std::size_t size, std::size_t& got) {
+    auto error = file_.read(data, size, got);
+    bytes_read_ += got;
+    return error;
+  }
+  [[nodiscard]] std::uint64_t bytes_read() const { return bytes_read_; }
+  std::optional<FileError> size(std::uint64_t& bytes) const { return file_.size(bytes); }
+  // Its length and time of change now.
+  std::optional<FileError> stamp(platform::FileStamp& stamp) const { return file_.stamp(stamp); }
+  [[nodiscard]] bool is_open() const { return file_.is_open(); }
+  void close() { (void)file_.close(); }
+  [[nodiscard]] const std::string& path() const { return file_.path(); }
+
+ private:
+  platform::File file_;
+  std::uint64_t bytes_read_ = 0;
 };
 
 // The three files a run holds from its start to its end.

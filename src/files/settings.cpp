@@ -134,14 +134,13 @@ Settings parse_settings(std::string_view content) {
   return reader.finish();
 }
 
-std::filesystem::path find_settings_file(const std::filesystem::path& cwd,
-                                         const std::filesystem::path& config_file,
-                                         const std::vector<std::filesystem::path>& shared_files) {
-  const auto there = [](const std::filesystem::path& path) {
-    return platform::status(platform::utf8_from_path(path)).kind != platform::FileKind::Missing;
+std::string find_settings_file(const std::string& cwd, const std::string& config_file,
+                               const std::vector<std::string>& shared_files) {
+  const auto there = [](const std::string& path) {
+    return platform::status(path).kind != platform::FileKind::Missing;
   };
   for (const std::string_view name : {kSettingsFileName, kSettingsFileNameCapitalised}) {
-    std::filesystem::path candidate = cwd / platform::path_from_utf8(name);
+    std::string candidate = platform::join_path(cwd, name);
     if (there(candidate)) return candidate;
   }
   if (!config_file.empty() && there(config_file)) return config_file;
@@ -151,9 +150,9 @@ std::filesystem::path find_settings_file(const std::filesystem::path& cwd,
   return {};
 }
 
-std::variant<Settings, FileError> read_settings_file(const std::filesystem::path& path) {
+std::variant<Settings, FileError> read_settings_file(const std::string& path) {
   platform::File file;
-  if (auto error = file.open(platform::utf8_from_path(path), platform::File::Mode::Read)) {
+  if (auto error = file.open(path, platform::File::Mode::Read)) {
     return *std::move(error);
   }
   // Read in blocks: a file of any size takes no more memory than a block and a longest line.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,12 +68,11 @@ inline constexpr std::string_view kSettingsFileNameCapitalised = "Quorvelin.ini"
 // there, else config_file (unless empty), else the first of shared_files that is there. Anything
 // under such a name counts, a folder too, so that reading it reports why it is of no use. Empty
 // when there is none.
-std::filesystem::path find_settings_file(
-    const std::filesystem::path& cwd, const std::filesystem::path& config_file,
-    const std::vector<std::filesystem::path>& shared_files = {});
+std::string find_settings_file(const std::string& cwd, const std::string& config_file,
+                               const std::vector<std::string>& shared_files = {});
 
 // Reads and parses a settings file; a file that cannot be opened or read (missing, a folder,
 // no permission) gives its path and the system's reason.
-std::variant<Settings, FileError> read_settings_file(const std::filesystem::path& path);
+std::variant<Settings, FileError> read_settings_file(const std::string& path);
 
 }  // namespace quorvelin

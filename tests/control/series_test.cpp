@@ -41,7 +41,7 @@ class Series : public ::testing::Test {
 
   StartMode start(const std::vector<std::string>& paths) {
     start_time = host.clock;
-    return start_up(s, host, paths, {dir.path()}, every_line());
+    return start_up(s, host, paths, {dir.utf8_path()}, every_line());
   }
 
   static RunPacing every_line() {
@@ -157,7 +157,7 @@ TEST_F(Series, InpfadMayNameAFolderAndAnEmptyOneConvertsNothing) {
   FakeHost host2;
   host2.advance_per_yield = 250ms;
   const std::string empty = dir.folder("leer");
-  EXPECT_EQ(start_up(again, host2, std::vector<std::string>{empty}, {dir.path()}),
+  EXPECT_EQ(start_up(again, host2, std::vector<std::string>{empty}, {dir.utf8_path()}),
             StartMode::Batch);
   EXPECT_EQ(again.exit_status, 1);
   EXPECT_EQ(again.output_lines, std::vector<std::string>{"Keine Datei zum Umwandeln gefunden."});
@@ -185,7 +185,7 @@ TEST_F(Series, TheBigFileQuestionComesOnceAndANoConvertsNone) {
   Session yes;
   FakeHost host2;
   host2.advance_per_yield = 250ms;
-  EXPECT_EQ(start_up(yes, host2, std::vector<std::string>{big1, small, big2}, {dir.path()}),
+  EXPECT_EQ(start_up(yes, host2, std::vector<std::string>{big1, small, big2}, {dir.utf8_path()}),
             StartMode::Batch);
   EXPECT_EQ(host2.big_file_questions, 1);
   EXPECT_EQ(yes.exit_status, 0);
@@ -271,7 +271,7 @@ TEST_F(Series, NoWaitWhereNobodySeesTheWindow) {
   Session again;
   FakeHost unseen;
   unseen.nobody_sees = true;
-  EXPECT_EQ(start_up(again, unseen, std::vector<std::string>{a, a}, {dir.path()}),
+  EXPECT_EQ(start_up(again, unseen, std::vector<std::string>{a, a}, {dir.utf8_path()}),
             StartMode::Batch);
   EXPECT_TRUE(unseen.ended);
   EXPECT_EQ(unseen.clock, std::chrono::steady_clock::time_point{}) << "the clock never moved";
@@ -280,7 +280,7 @@ TEST_F(Series, NoWaitWhereNobodySeesTheWindow) {
   FakeHost unseen_single;
   unseen_single.nobody_sees = true;
   unseen_single.advance_per_yield = 1s;
-  EXPECT_EQ(start_up(single, unseen_single, a, {dir.path()}), StartMode::Batch);
+  EXPECT_EQ(start_up(single, unseen_single, a, {dir.utf8_path()}), StartMode::Batch);
   EXPECT_EQ(single.exit_status, 0);
   EXPECT_LT(std::chrono::duration<double>(unseen_single.clock.time_since_epoch()).count(), 3.0);
 }

@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 using testing::FakeHost;
 using testing::read_file;
 using testing::TempDir;
+using testing::utf8;
 
 double seconds_since(const FakeHost& host, std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(host.clock - start).count();
@@ -131,7 +132,7 @@ class StartUp : public ::testing::Test {
   }
 
   StartMode start(std::string_view command_line) {
-    return start_up(s, host, command_line, {dir.path()});
+    return start_up(s, host, command_line, {dir.utf8_path()});
   }
 
   [[nodiscard]] std::set<std::string> files() const {
@@ -216,7 +217,8 @@ TEST_F(StartUp, FindsTheSettingsFileHereOrInTheConfigurationFolder) {
     }
     Session session;
     FakeHost quiet;
-    EXPECT_EQ(start_up(session, quiet, "", {cwd.path(), config}), StartMode::Interactive);
+    EXPECT_EQ(start_up(session, quiet, "", {cwd.utf8_path(), utf8(config)}),
+              StartMode::Interactive);
     EXPECT_EQ(session.w.Meldung, c.meldung);
     EXPECT_FALSE(quiet.ended);
   }
@@ -225,7 +227,7 @@ TEST_F(StartUp, FindsTheSettingsFileHereOrInTheConfigurationFolder) {
 TEST_F(StartUp, WithoutSettingsFileInEitherPlaceNamesBoth) {
   const fs::path config = dir.path() / "konfig" / "quorvelin" / "quorvelin.ini";
   const auto t0 = host.clock;
-  EXPECT_EQ(start_up(s, host, "", {dir.path(), config}), StartMode::MissingSettings);
+  EXPECT_EQ(start_up(s, host, "", {dir.utf8_path(), utf8(config)}), StartMode::MissingSettings);
   EXPECT_EQ(s.w.Meldung,
             "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! "
             "Aktueller Pfad=\"" +
@@ -238,8 +240,9 @@ TEST_F(StartUp, WithoutSettingsFileNamesEveryPlaceLookedAtInOrder) {
   const fs::path config = dir.path() / "konfig" / "quorvelin" / "quorvelin.ini";
   const fs::path shared_a = dir.path() / "xdg" / "quorvelin" / "quorvelin.ini";
   const fs::path shared_b = dir.path() / "etc" / "quorvelin" / "quorvelin.ini";
-  EXPECT_EQ(start_up(s, host, "", {dir.path(), config, {shared_a, shared_b}}),
-            StartMode::MissingSettings);
+  EXPECT_EQ(
+      start_up(s, host, "", {dir.utf8_path(), utf8(config), {utf8(shared_a), utf8(shared_b)}}),
+      StartMode::MissingSettings);
   EXPECT_EQ(s.w.Meldung,
             "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! "
             "Aktueller Pfad=\"" +
@@ -255,7 +258,8 @@ TEST_F(StartUp, TheSharedSettingsFileServesWhenTheUserHasNone) {
   const fs::path shared = dir.path() / "etc" / "quorvelin" / "quorvelin.ini";
   fs::create_directories(shared.parent_path());
   testing::write_file(shared, "Inpfad=\r\nFileMakerCR=1\r\n");
-  EXPECT_EQ(start_up(s, host, "", {dir.path(), config, {shared}}), StartMode::Interactive);
+  EXPECT_EQ(start_up(s, host, "", {dir.utf8_path(), utf8(config), {utf8(shared)}}),
+            StartMode::Interactive);
   EXPECT_TRUE(s.w.options.FileMakerCR);
   EXPECT_FALSE(host.ended);
 }
@@ -290,7 +294,7 @@ TEST(IsBatchCall, ACommandLineOrAnInpfadThatIsThere) {
       if (auto at = text.find("INPUT"); at != std::string::npos) text.replace(at, 5, input);
       cwd.write("quorvelin.ini", text);
     }
-    EXPECT_EQ(is_batch_call(c.command_line, {cwd.path()}), c.batch);
+    EXPECT_EQ(is_batch_call(c.command_line, {cwd.utf8_path()}), c.batch);
   }
 }
 
@@ -493,7 +497,7 @@ TEST_F(StartUp, CommandLineMessageIsShownBeforeThePreview) {
   } recorder;
   recorder.session = &s;
   recorder.advance_per_yield = 250ms;
-  start_up(s, recorder, input, {dir.path()});
+  start_up(s, recorder, input, {dir.utf8_path()});
   const std::string expected = "Datei: '" + input + "'|" + input;
   EXPECT_NE(std::find(recorder.painted.begin(), recorder.painted.end(), expected),
             recorder.painted.end());
@@ -586,7 +590,7 @@ TEST_F(StartUp, BatchWithOptionsFromTheSettingsFile) {
     batch_host.advance_per_yield = 250ms;
     write_settings("Inpfad=", c.lines);
     const std::string input = dir.write("liste.txt", c.input);
-    EXPECT_EQ(start_up(session, batch_host, input, {dir.path()}), StartMode::Batch);
+    EXPECT_EQ(start_up(session, batch_host, input, {dir.utf8_path()}), StartMode::Batch);
     EXPECT_EQ(batch_host.end_status, c.exit_status) << session.w.Meldung;
     EXPECT_EQ(batch_host.big_file_questions, c.questions);
     EXPECT_EQ(read_file(dir.path() / "liste_Out.txt"), c.output);
@@ -618,7 +622,7 @@ TEST_F(StartUp, BatchCancelledDuringTheRunWaitsAndEndsWithStatus1) {
   RunPacing every_line;
   every_line.interval = 0ns;
   every_line.bytes_between_checks = 0;
-  EXPECT_EQ(start_up(s, host, input, {dir.path()}, every_line), StartMode::Batch);
+  EXPECT_EQ(start_up(s, host, input, {dir.utf8_path()}, every_line), StartMode::Batch);
   expect_ended(1);
   EXPECT_NE(s.w.Meldung.find("Ausführung wurde abgebrochen!"), std::string::npos);
   EXPECT_EQ(files(), (std::set<std::string>{"liste.txt", "quorvelin.ini"}));

@@ -31,6 +31,7 @@ void PrintTo(const Settings& s, std::ostream* os) {
 namespace {
 
 using testing::TempDir;
+using testing::utf8;
 
 template <typename Field, typename Value>
 Settings with(Field Settings::*field, Value value) {
@@ -285,31 +286,31 @@ TEST(FindSettingsFile, CurrentDirectoryInEitherSpellingThenTheConfigurationFile)
     // Letter case does not count there: the first name looked for finds every spelling.
     if (!c.in_cwd.empty()) expected = cwd.path() / "quorvelin.ini";
 #endif
-    EXPECT_EQ(find_settings_file(cwd.path(), config), expected);
+    EXPECT_EQ(find_settings_file(cwd.utf8_path(), utf8(config)), utf8(expected));
   }
   // Without a configuration file only the current directory counts.
   TempDir cwd;
-  EXPECT_EQ(find_settings_file(cwd.path(), {}), std::filesystem::path());
+  EXPECT_EQ(find_settings_file(cwd.utf8_path(), {}), "");
 }
 
 // After the user's own file the shared ones count, the first one there.
 TEST(FindSettingsFile, TheSharedFilesComeAfterTheUsersInTheirOrder) {
   TempDir cwd;
   TempDir places;
-  const auto config = places.path() / "benutzer" / "quorvelin.ini";
-  const std::vector<std::filesystem::path> shared{places.path() / "xdg-a" / "quorvelin.ini",
-                                                  places.path() / "xdg-b" / "quorvelin.ini"};
-  EXPECT_EQ(find_settings_file(cwd.path(), config, shared), std::filesystem::path());
+  const std::string config = utf8(places.path() / "benutzer" / "quorvelin.ini");
+  const std::vector<std::string> shared{utf8(places.path() / "xdg-a" / "quorvelin.ini"),
+                                        utf8(places.path() / "xdg-b" / "quorvelin.ini")};
+  EXPECT_EQ(find_settings_file(cwd.utf8_path(), config, shared), "");
   places.folder("xdg-b");
   testing::write_file(shared[1], "Date=b\r\n");
-  EXPECT_EQ(find_settings_file(cwd.path(), config, shared), shared[1]);
+  EXPECT_EQ(find_settings_file(cwd.utf8_path(), config, shared), shared[1]);
   places.folder("xdg-a");
   testing::write_file(shared[0], "Date=a\r\n");
-  EXPECT_EQ(find_settings_file(cwd.path(), config, shared), shared[0]);
+  EXPECT_EQ(find_settings_file(cwd.utf8_path(), config, shared), shared[0]);
   places.folder("benutzer");
   testing::write_file(config, "Date=c\r\n");
-  EXPECT_EQ(find_settings_file(cwd.path(), config, shared), config);
-  EXPECT_EQ(find_settings_file(cwd.path(), {}, shared), shared[0]);
+  EXPECT_EQ(find_settings_file(cwd.utf8_path(), config, shared), config);
+  EXPECT_EQ(find_settings_file(cwd.utf8_path(), {}, shared), shared[0]);
 }
 
 // The examples that the packages install: the Linux one (also the system's settings file of the

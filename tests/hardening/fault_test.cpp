@@ -140,7 +140,7 @@ TEST_F(BatchFaults, InpfadNamingAFolderWithoutFilesIsReportedAndNothingIsWritten
   fs::create_directory(folder);
   write_settings(standard_settings(folder));
   const auto before = list_dir(dir.path());
-  EXPECT_EQ(start_up(s, host, "", {dir.path()}, every_line()), StartMode::Batch);
+  EXPECT_EQ(start_up(s, host, "", {dir.utf8_path()}, every_line()), StartMode::Batch);
   expect_ended_with_failure();
   EXPECT_EQ(s.w.Meldung, "Keine Datei zum Umwandeln gefunden.");
   EXPECT_EQ(list_dir(dir.path()), before);
@@ -152,7 +152,7 @@ TEST_F(BatchFaults, InputDeletedBetweenThePreviewAndTheRunFailsCleanly) {
   // The run announces the input before it opens it: the file goes at that moment.
   HookedHost hooked(s, "Eingabedatei: '", [&] { fs::remove(input); });
   hooked.advance_per_yield = std::chrono::milliseconds(250);
-  EXPECT_EQ(start_up(s, hooked, input, {dir.path()}, every_line()), StartMode::Batch);
+  EXPECT_EQ(start_up(s, hooked, input, {dir.utf8_path()}, every_line()), StartMode::Batch);
   EXPECT_TRUE(hooked.ended);
   EXPECT_EQ(s.exit_status, 1);
   EXPECT_TRUE(starts_with(s.w.Meldung, "Fehler: Die Eingabedatei '" + input + "'")) << s.w.Meldung;
@@ -199,7 +199,7 @@ TEST(BackupName, ThatIsTheInputIsRefusedInABatchRun) {
     }
     dir.write("quorvelin.ini", "Backpfad=" + dir.file(row.templ) + "\r\nDate=\r\nTime=\r\n");
     const auto before = list_dir(dir.path());
-    EXPECT_EQ(start_up(s, host, input, {dir.path()}, every_line()), StartMode::Batch);
+    EXPECT_EQ(start_up(s, host, input, {dir.utf8_path()}, every_line()), StartMode::Batch);
     EXPECT_TRUE(host.ended);
     EXPECT_EQ(s.exit_status, 1);
     EXPECT_TRUE(starts_with(s.w.Meldung, "Die Sicherungsdatei '")) << s.w.Meldung;

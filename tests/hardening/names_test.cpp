@@ -66,9 +66,7 @@ TEST(UnicodeNames, BatchRunWithUmlautsInEveryPath) {
     FakeHost host;
     host.advance_per_yield = std::chrono::milliseconds(250);
 
-    EXPECT_EQ(
-        start_up(s, host, input, {path_from_utf8(cwd), path_from_utf8(config_file)}, every_line()),
-        StartMode::Batch);
+    EXPECT_EQ(start_up(s, host, input, {cwd, config_file}, every_line()), StartMode::Batch);
     EXPECT_EQ(s.exit_status, 0) << s.w.Meldung;
     EXPECT_EQ(s.w.Meldung, "Fertig!  1 <CR> ergänzt.");
     EXPECT_EQ(s.w.Infilename, "Müller & Söhne.txt");
@@ -87,7 +85,7 @@ TEST(UnicodeNames, MissingSettingsFileNamesTheWorkingFolderAsItIs) {
   Session s;
   FakeHost host;
   host.advance_per_yield = std::chrono::seconds(1);
-  EXPECT_EQ(start_up(s, host, "", {path_from_utf8(cwd)}), StartMode::MissingSettings);
+  EXPECT_EQ(start_up(s, host, "", {cwd}), StartMode::MissingSettings);
   EXPECT_EQ(
       s.w.Meldung,
       "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! Aktueller Pfad=\"" + cwd + "\"");

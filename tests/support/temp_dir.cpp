@@ -38,6 +38,10 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+std::string TempDir::utf8_path() const {
+  return utf8_from_path(path_);
+}
+
 std::string TempDir::file(std::string_view name) const {
   return utf8_from_path(path_ / path_from_utf8(name));
 }
@@ -52,6 +56,10 @@ std::string TempDir::folder(std::string_view name) const {
   const auto p = path_ / path_from_utf8(name);
   std::filesystem::create_directories(p);
   return utf8_from_path(p);
+}
+
+std::string utf8(const std::filesystem::path& path) {
+  return utf8_from_path(path);
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {

@@ -17,6 +17,8 @@ class TempDir {
   ~TempDir();
 
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  // path() as UTF-8.
+  [[nodiscard]] std::string utf8_path() const;
   // path() / name as a string.
   [[nodiscard]] std::string file(std::string_view name) const;
   // Writes bytes to path() / name and returns the full path.
@@ -27,6 +29,9 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A path as UTF-8, as the program's interfaces take it.
+std::string utf8(const std::filesystem::path& path);
 
 // The whole content of a file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& path);

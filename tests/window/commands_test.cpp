@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "base/locale_texts.h"
+#include "control/commands.h"
 #include "control/conversion.h"
+#include "control/startup.h"
 #include "engine/texts.h"
 #include "platform/system.h"
-#include "control/commands.h"
-#include "control/startup.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
 
@@ -616,10 +616,11 @@ QUrl local(const std::string& path) {
 auto all_of(const WindowState& w) {
   return std::tie(w.PfadInput, w.PfadOutput, w.Infilename, w.Outfilename, w.LaengeInput,
                   w.LaengeOutput, w.Inputtext, w.Outputtext, w.Meldung, w.options.Zeilenvorschuebe,
-                  w.options.FixeLaenge, w.reclen_text(), w.Reclen_enabled, w.options.Kuerzen, w.groesse_zeilen_text(),
-                  w.GroesseZeilen_enabled, w.options.FileMakerCR, w.options.FileMakerWdh, w.options.Warnbigfile,
-                  w.Start_enabled, w.Inputfile_enabled, w.Outputfile_enabled, w.Ende_caption,
-                  w.Ende_default, w.ProgressBar1);
+                  w.options.FixeLaenge, w.reclen_text(), w.Reclen_enabled, w.options.Kuerzen,
+                  w.groesse_zeilen_text(), w.GroesseZeilen_enabled, w.options.FileMakerCR,
+                  w.options.FileMakerWdh, w.options.Warnbigfile, w.Start_enabled,
+                  w.Inputfile_enabled, w.Outputfile_enabled, w.Ende_caption, w.Ende_default,
+                  w.ProgressBar1);
 }
 
 TEST_F(CommandsTest, ADroppedFileIsTakenAsTheOpenDialogsChoice) {
@@ -718,7 +719,7 @@ TEST(EndToEnd, AUserConvertsAFileWithBareLineFeeds) {
   MainWindow window(session, dialogs);
   QtHost host(window);
   window.set_host(host);
-  ASSERT_EQ(start_up(session, host, "", {dir.path()}), StartMode::Interactive);
+  ASSERT_EQ(start_up(session, host, "", {dir.utf8_path()}), StartMode::Interactive);
   ASSERT_TRUE(window.isVisible());
 
   const auto button = [&](const char* name) {

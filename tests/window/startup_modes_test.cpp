@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/path.h"
 #include "control/startup.h"
+#include "platform/path.h"
 #include "support/temp_dir.h"
 #include "window/qt_host.h"
 #include "window_fixture.h"
@@ -106,7 +106,7 @@ class StartupModesTest : public ::testing::Test {
     for (const auto& a : expanded) argv.push_back(a.c_str());
     start_time = clock;
     return start_up(session, host, command_line_path(static_cast<int>(argv.size()), argv.data()),
-                    {dir.path()});
+                    {dir.utf8_path()});
   }
 
   double seconds_since(std::chrono::steady_clock::time_point t) const {
