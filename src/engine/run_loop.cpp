@@ -37,8 +37,8 @@ class TwinSink final : public ByteSink {
   RunFiles& files_;
 };
 
-// The loop of a run over the input's lines, from lauf to its end, on the code units of the
-// input's encoding.
+// The loop of a run over the input's lines, from the creation of its files to its end, on the code
+// units of the input's encoding.
 template <class Text>
 class Runner {
  public:
@@ -205,7 +205,7 @@ bool Runner<Text>::fast_block() {
   // that no unit is examined here more than once.
   if (slow_units_ > 0 || budget_ <= 0) return false;
   const Unit* a = in_.data() + pos_;
-  // The block ends where the window is due for its next look at the run.
+  // The block ends where the observer is due for its next tick.
   const std::basic_string_view<Unit> rest(
       a, std::min(end_ - pos_, static_cast<std::size_t>(budget_) / kUnitSize));
   slow_units_ = static_cast<std::int64_t>(rest.size());
@@ -331,7 +331,7 @@ typename Runner<Text>::Step Runner<Text>::convert_line() {
       at_end = true;  // the end of the file ends the line
       break;
     }
-    // A long line: the window stays responsive inside it as well.
+    // A long line: the observer gets its ticks inside it as well.
     if (due() && tick(bytes_ + line_length * kUnitSize) == Step::Stop) return Step::Stop;
   }
   if constexpr (Text::kUtf8) {
@@ -388,7 +388,7 @@ RunOutcome Runner<Text>::run() {
     out_.put(*odd_byte_);
     bytes_ += 1;
   }
-  // After the last line the window sees the final figures and may still cancel; the tick also
+  // After the last line the observer sees the final figures and may still cancel; the tick also
   // hands the last bytes to the files. With nothing read nothing was written.
   if (bytes_ != 0 && tick(bytes_) == Step::Stop) return outcome_;
   return finish(false);

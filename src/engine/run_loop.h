@@ -1,7 +1,7 @@
 #pragma once
 
 // The loop of a run over the input's lines: reads the input in chunks, converts it and writes
-// both files, paces the window's updates and reacts to cancels and option changes.
+// both files, paces the observer's ticks and reacts to cancels and option changes.
 
 #include <cstdint>
 #include <memory>

@@ -64,7 +64,7 @@ std::string busy_message(std::string_view path) {
 }
 
 // Ends a run that failed: the run's files are closed and the ones it created removed, the status
-// line names the file and the reason, and the window is idle again.
+// line names the file and the reason, and a run that was running is idle again.
 RunOutcome fail(RunObserver& observer, std::unique_ptr<RunFiles> files, std::string message,
                 bool running) {
   if (files) files->discard();
