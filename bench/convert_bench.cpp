@@ -38,7 +38,7 @@ std::string text(std::size_t size, std::size_t line, char line_end) {
 
 // One piece converted with the given options, by the converter for its code units.
 template <typename Converter, typename Text>
-void convert_units(benchmark::State& state, const Text& input, const ConvertOptions& options) {
+void convert_units(benchmark::State& state, const Text& input, const ConvertRules& options) {
   ConvertState conv;
   DiscardSink sink;
   std::vector<char> storage(1024 * 1024);
@@ -55,18 +55,18 @@ void convert_units(benchmark::State& state, const Text& input, const ConvertOpti
 
 // One piece of 8 MiB converted with the given options.
 void convert_piece(benchmark::State& state, const std::string& input,
-                   const ConvertOptions& options) {
+                   const ConvertRules& options) {
   convert_units<PieceConverter>(state, input, options);
 }
 
 // With every rule off a piece goes to the sink without being copied: this shows the cost of a
 // call, not of the bytes.
 void BM_NoRules(benchmark::State& state) {
-  convert_piece(state, text(kSize, 80, 'y'), ConvertOptions{});
+  convert_piece(state, text(kSize, 80, 'y'), ConvertRules{});
 }
 
 void BM_BareLf80(benchmark::State& state) {
-  ConvertOptions o;
+  ConvertRules o;
   o.Zeilenvorschuebe = true;
   convert_piece(state, text(kSize, 80, '\n'), o);
 }
@@ -77,13 +77,13 @@ void BM_BareLf80Utf16(benchmark::State& state) {
   std::u16string units;
   units.reserve(bytes.size());
   for (const char c : bytes) units += Utf16LeUnits::unit(static_cast<unsigned char>(c));
-  ConvertOptions o;
+  ConvertRules o;
   o.Zeilenvorschuebe = true;
   convert_units<Utf16LePieceConverter>(state, units, o);
 }
 
 void BM_FixedRecords(benchmark::State& state) {
-  ConvertOptions o;
+  ConvertRules o;
   o.Zeilenvorschuebe = true;
   o.reclen = static_cast<std::uint64_t>(state.range(0));
   convert_piece(state, text(kSize, 0, 'y'), o);
@@ -96,14 +96,14 @@ void BM_FixedRecordsUtf8(benchmark::State& state) {
     input[i] = '\xC3';
     input[i + 1] = '\xA4';
   }
-  ConvertOptions o;
+  ConvertRules o;
   o.Zeilenvorschuebe = true;
   o.reclen = static_cast<std::uint64_t>(state.range(0));
   convert_units<Utf8PieceConverter>(state, input, o);
 }
 
 void BM_FileMaker(benchmark::State& state) {
-  ConvertOptions o;
+  ConvertRules o;
   o.Zeilenvorschuebe = true;
   o.FileMakerCR = true;
   o.FileMakerWdh = true;
@@ -116,7 +116,7 @@ void BM_FileMaker(benchmark::State& state) {
 void BM_ShortLines(benchmark::State& state) {
   const auto line = static_cast<std::size_t>(state.range(0));
   const std::string input = text(kSize, 0, 'y');
-  ConvertOptions o;
+  ConvertRules o;
   o.Zeilenvorschuebe = true;
   ConvertState conv;
   DiscardSink sink;

@@ -27,8 +27,8 @@ class CheckingSink final : public ByteSink {
   std::string bytes;
 };
 
-ConvertOptions options_from_bits(unsigned bits, std::uint64_t reclen) {
-  ConvertOptions o;
+ConvertRules options_from_bits(unsigned bits, std::uint64_t reclen) {
+  ConvertRules o;
   o.Zeilenvorschuebe = (bits & 1U) != 0;
   o.reclen = (bits & 2U) != 0 ? reclen : 0;
   o.FileMakerCR = (bits & 4U) != 0;
@@ -36,7 +36,7 @@ ConvertOptions options_from_bits(unsigned bits, std::uint64_t reclen) {
   return o;
 }
 
-std::string describe(const ConvertOptions& o) {
+std::string describe(const ConvertRules& o) {
   return "options: lf=" + std::to_string(o.Zeilenvorschuebe) +
          " reclen=" + std::to_string(o.reclen) + " vt=" + std::to_string(o.FileMakerCR) +
          " gs=" + std::to_string(o.FileMakerWdh);
@@ -95,7 +95,7 @@ void check_pieces(const testing::Units& text, const Setup& setup, std::minstd_ra
   bool complete = true;
   unsigned bits = setup.flags & 0x0FU;
   for (const auto& [from, size] : pieces) {
-    const ConvertOptions options = options_from_bits(bits, setup.reclen);
+    const ConvertRules options = options_from_bits(bits, setup.reclen);
     converter.begin(options);
     std::size_t fed = 0;
     while (fed < size && complete) {

@@ -105,7 +105,7 @@ class RecordingObserver final : public QuietObserver {
 
 }  // namespace
 
-std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
+std::uint64_t check_run(std::string_view input, const ConvertRules& options,
                         const RunPacing& pacing, std::uint64_t max_lines) {
   const fs::path& dir = scratch_dir();
   const std::string in_path = (dir / "in.txt").string();

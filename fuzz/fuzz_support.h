@@ -31,7 +31,7 @@ void check_same_bytes(std::string_view what, std::string_view actual, std::strin
 // Kuerzen checked when max_lines is not 0, and checks output, backup, count, lines, lengths,
 // progress and what a window would show against the character-by-character rules. Returns the
 // number of lines converted.
-std::uint64_t check_run(std::string_view input, const ConvertOptions& options,
+std::uint64_t check_run(std::string_view input, const ConvertRules& options,
                         const RunPacing& pacing, std::uint64_t max_lines = 0);
 
 }  // namespace quorvelin::fuzzing

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quorvelin::fuzzing;
   if (size == 0) return 0;
   const std::uint8_t flags = data[0];
-  ConvertOptions options;
+  ConvertRules options;
   options.Zeilenvorschuebe = (flags & 1U) != 0;
   options.reclen = (flags & 2U) != 0 ? 1U + ((flags >> 4) & 7U) : 0;
   options.FileMakerCR = (flags & 4U) != 0;

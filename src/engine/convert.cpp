@@ -114,7 +114,7 @@ template <class Text>
 template <bool kLimited>
 bool BasicPieceConverter<Text>::feed_events(View units, OutBuffer& out, LineLimit* limit) {
   using E = Emit<Text>;
-  const ConvertOptions& o = options_;
+  const ConvertRules& o = rules_;
   const Unit* p = units.data();
   const Unit* const end = p + units.size();
   const std::uint64_t reclen = o.reclen;
@@ -220,7 +220,7 @@ template <class Text>
 template <bool kLimited>
 bool BasicPieceConverter<Text>::feed_utf8(View units, OutBuffer& out, LineLimit* limit,
                                           bool end_of_piece) {
-  const ConvertOptions& o = options_;
+  const ConvertRules& o = rules_;
   const std::uint64_t reclen = o.reclen;
   int letztes = state_.letztes;
   std::uint64_t pos = position_;  // characters of the piece written so far
@@ -329,7 +329,7 @@ bool BasicPieceConverter<Text>::feed_utf8(View units, OutBuffer& out, LineLimit*
 template <class Text>
 void BasicPieceConverter<Text>::feed(View units, OutBuffer& out) {
   if (units.empty()) return;
-  const ConvertOptions& o = options_;
+  const ConvertRules& o = rules_;
   if constexpr (Text::kUtf8) {
     if (o.reclen != 0) {
       feed_utf8<false>(units, out, nullptr, false);
@@ -347,7 +347,7 @@ template <class Text>
 bool BasicPieceConverter<Text>::feed(View units, OutBuffer& out, LineLimit& limit) {
   if (units.empty()) return true;
   if constexpr (Text::kUtf8) {
-    if (options_.reclen != 0) return feed_utf8<true>(units, out, &limit, false);
+    if (rules_.reclen != 0) return feed_utf8<true>(units, out, &limit, false);
   }
   return feed_events<true>(units, out, &limit);
 }
@@ -377,8 +377,8 @@ template class BasicPieceConverter<Utf8Units>;
 template class BasicPieceConverter<Utf16LeUnits>;
 template class BasicPieceConverter<Utf16BeUnits>;
 
-ConvertOptions rules_of(const Options& options) {
-  ConvertOptions o;
+ConvertRules rules_of(const Options& options) {
+  ConvertRules o;
   o.Zeilenvorschuebe = options.Zeilenvorschuebe;
   o.reclen = options.FixeLaenge ? options.Reclen : 0;
   o.FileMakerCR = options.FileMakerCR;

@@ -24,7 +24,7 @@ struct ConvertState {
 };
 
 // The rules in force for a piece of text, derived from the options (rules_of).
-struct ConvertOptions {
+struct ConvertRules {
   bool Zeilenvorschuebe = false;  // rule 1: CR before a bare LF
   std::uint64_t reclen = 0;       // rule 2: CR LF every reclen characters; 0 = off
   bool FileMakerCR = false;       // rule 3: VT becomes CR LF
@@ -111,8 +111,8 @@ class BasicPieceConverter {
 
   explicit BasicPieceConverter(ConvertState& state) : state_(state) {}
 
-  void begin(const ConvertOptions& options) {
-    options_ = options;
+  void begin(const ConvertRules& rules) {
+    rules_ = rules;
     position_ = 0;
     pending_high_ = false;
     held_size_ = 0;
@@ -131,7 +131,7 @@ class BasicPieceConverter {
   // True when the converted text of the current piece ends with an LF, given that the piece is not
   // empty.
   [[nodiscard]] bool ends_with_lf() const {
-    return state_.letztes == kLF || (state_.letztes == kVT && options_.FileMakerCR);
+    return state_.letztes == kLF || (state_.letztes == kVT && rules_.FileMakerCR);
   }
 
  private:
@@ -143,7 +143,7 @@ class BasicPieceConverter {
   bool feed_utf8(View units, OutBuffer& out, LineLimit* limit, bool end_of_piece);
 
   ConvertState& state_;
-  ConvertOptions options_;
+  ConvertRules rules_;
   std::uint64_t position_ = 0;
   bool pending_high_ = false;  // the last unit was a high surrogate that began a character
   // UTF-8: the bytes of a sequence that the last part left open, not written yet.
@@ -163,7 +163,7 @@ extern template class BasicPieceConverter<Utf16BeUnits>;
 
 // The rules the options call for. An invalid record length (0) with FixeLaenge checked turns
 // rule 2 off.
-ConvertOptions rules_of(const Options& options);
+ConvertRules rules_of(const Options& options);
 
 // Converts a whole piece with the options' rules, counting into state.ergaenzt and updating
 // state.letztes. For UTF-16 the piece and the result are the units' bytes in the file's byte

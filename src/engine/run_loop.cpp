@@ -118,7 +118,7 @@ class Runner {
   ConvertState& state_;
   BasicPieceConverter<Text> converter_;
 
-  ConvertOptions options_;         // the rules in force
+  ConvertRules rules_;             // the rules in force
   bool limited_ = false;           // Kuerzen checked with a valid maximum
   std::uint64_t max_lines_ = 0;    // the last valid maximum number of lines
   std::uint64_t lfs_written_ = 0;  // LFs in the output so far, counted while limited
@@ -136,10 +136,10 @@ class Runner {
 template <class Text>
 void Runner<Text>::refresh_options() {
   const Options& o = request_.options;
-  const ConvertOptions previous = options_;
-  options_ = rules_of(o);
+  const ConvertRules previous = rules_;
+  rules_ = rules_of(o);
   // An invalid record length or line limit typed during the run keeps the last valid one.
-  if (o.FixeLaenge && options_.reclen == 0) options_.reclen = previous.reclen;
+  if (o.FixeLaenge && rules_.reclen == 0) rules_.reclen = previous.reclen;
   if (o.GroesseZeilen != 0) max_lines_ = o.GroesseZeilen;
   limited_ = o.Kuerzen && max_lines_ != 0;
 }
@@ -200,7 +200,7 @@ bool Runner<Text>::at_line_start() {
 // lies beyond it.
 template <class Text>
 bool Runner<Text>::fast_block() {
-  if (options_.reclen != 0 || options_.FileMakerCR || options_.FileMakerWdh) return false;
+  if (rules_.reclen != 0 || rules_.FileMakerCR || rules_.FileMakerWdh) return false;
   // After a block that did not qualify, its units go the slow way before the next attempt, so
   // that no unit is examined here more than once.
   if (slow_units_ > 0 || budget_ <= 0) return false;
@@ -303,7 +303,7 @@ typename Runner<Text>::Step Runner<Text>::cut() {
 
 template <class Text>
 typename Runner<Text>::Step Runner<Text>::convert_line() {
-  converter_.begin(options_);
+  converter_.begin(rules_);
   std::uint64_t line_length = 0;  // units
   bool at_end = false;
   for (;;) {

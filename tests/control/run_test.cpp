@@ -65,7 +65,7 @@ class RunTest : public ::testing::Test {
     return outcome;
   }
 
-  void set_options(const ConvertOptions& o) {
+  void set_options(const ConvertRules& o) {
     s.w.options.Zeilenvorschuebe = o.Zeilenvorschuebe;
     s.w.options.FixeLaenge = o.reclen != 0;
     s.w.set_reclen_text(std::to_string(o.reclen));
@@ -102,10 +102,10 @@ class RunTest : public ::testing::Test {
 struct RunCase {
   const char* name;
   std::string input;
-  ConvertOptions options;
+  ConvertRules options;
 };
 
-constexpr ConvertOptions kLfOnly{true, 0, false, false};
+constexpr ConvertRules kLfOnly{true, 0, false, false};
 
 // Bytes of UTF-16 text in both byte orders.
 std::string le(std::u16string_view units) {
@@ -219,7 +219,7 @@ TEST_F(RunTest, NoEmptyLineIsAddedAfterTheLastLine) {
   const struct {
     const char* name;
     std::string input;
-    ConvertOptions options;
+    ConvertRules options;
     std::string expected;
   } table[] = {
       {"bare LF lines", "a\nb\n", kLfOnly, "a\r\nb\r\n"},
@@ -280,8 +280,8 @@ TEST_F(RunTest, RandomInputsMatchTheLineByLineRules) {
       bytes = utf16_file(units, kind == 1 ? Encoding::Utf16Le : Encoding::Utf16Be);
       if (rng() % 4 == 0) bytes += 'o';
     }
-    const ConvertOptions o{rng() % 2 == 0, rng() % 3 == 0 ? 1 + rng() % 40 : 0, rng() % 4 == 0,
-                           rng() % 4 == 0};
+    const ConvertRules o{rng() % 2 == 0, rng() % 3 == 0 ? 1 + rng() % 40 : 0, rng() % 4 == 0,
+                         rng() % 4 == 0};
     const std::uint64_t limit = rng() % 3 == 0 ? 1 + rng() % 60 : 0;
     input(bytes);
     set_options(o);
@@ -393,7 +393,7 @@ TEST_F(RunTest, LineLimitCutsTheOutputAfterItsMthLf) {
   const struct {
     const char* name;
     std::string input;
-    ConvertOptions options;
+    ConvertRules options;
     std::uint64_t limit;
     std::string expected;
     bool cut;

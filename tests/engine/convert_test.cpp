@@ -18,7 +18,7 @@ using testing::NaiveOutput;
 using testing::Units;
 
 // Feeds the piece in parts of `chunk` bytes through an output buffer of `capacity` bytes.
-std::string stream(std::string_view piece, const ConvertOptions& options, ConvertState& state,
+std::string stream(std::string_view piece, const ConvertRules& options, ConvertState& state,
                    std::size_t chunk, std::size_t capacity) {
   StringSink sink;
   std::vector<char> storage(capacity);
@@ -32,14 +32,14 @@ std::string stream(std::string_view piece, const ConvertOptions& options, Conver
   return sink.bytes;
 }
 
-ConvertOptions opts(bool lf, std::uint64_t reclen = 0, bool vt = false, bool gs = false) {
-  return ConvertOptions{lf, reclen, vt, gs};
+ConvertRules opts(bool lf, std::uint64_t reclen = 0, bool vt = false, bool gs = false) {
+  return ConvertRules{lf, reclen, vt, gs};
 }
 
 struct Case {
   const char* name;
   std::string input;
-  ConvertOptions options;
+  ConvertRules options;
   int letztes_before;
   std::string expected;
   std::uint64_t inserted;
@@ -96,7 +96,7 @@ TEST(Convert, RandomPiecesMatchTheCharacterByCharacterRules) {
   for (int round = 0; round < 400; ++round) {
     std::string piece(rng() % 200, 'a');
     for (char& ch : piece) ch = alphabet[rng() % sizeof alphabet];
-    const ConvertOptions o =
+    const ConvertRules o =
         opts(rng() % 2 == 0, rng() % 3 == 0 ? 0 : 1 + rng() % 9, rng() % 2 == 0, rng() % 2 == 0);
     ConvertState expected_state{static_cast<int>(rng() % 3) - 1 == 0 ? kCR : 'z', 0};
     ConvertState state = expected_state;
@@ -117,7 +117,7 @@ std::string utf16_bytes(const Units& units, Encoding encoding) {
 // Feeds logical UTF-16 units in parts of `chunk` units, in the byte order of Text; with a limit,
 // stops at the first feed that reports the cut. Returns the output bytes.
 template <class Text>
-std::string stream_utf16(const Units& piece, const ConvertOptions& options, ConvertState& state,
+std::string stream_utf16(const Units& piece, const ConvertRules& options, ConvertState& state,
                          std::size_t chunk, std::size_t capacity, LineLimit* limit = nullptr,
                          bool* complete = nullptr) {
   std::u16string units;
@@ -149,7 +149,7 @@ TEST(Convert, Utf16InBothByteOrdersAtEveryChunking) {
   const struct {
     const char* name;
     std::u16string input;
-    ConvertOptions options;
+    ConvertRules options;
     std::u16string expected;
     std::uint64_t inserted;
   } table[] = {
@@ -204,7 +204,7 @@ TEST(Convert, RandomPiecesWithinALineLimit) {
     const int kind = round % 3;  // bytes, UTF-16 LE, UTF-16 BE
     Units piece(rng() % 120);
     for (std::uint16_t& u : piece) u = alphabet[rng() % (kind == 0 ? 6 : std::size(alphabet))];
-    const ConvertOptions o =
+    const ConvertRules o =
         opts(rng() % 2 == 0, rng() % 3 == 0 ? 0 : 1 + rng() % 9, rng() % 2 == 0, rng() % 2 == 0);
     const std::uint64_t lfs = rng() % 12;
     ConvertState expected_state{'z', 0};
@@ -248,7 +248,7 @@ TEST(Convert, RandomPiecesWithinALineLimit) {
 
 // Feeds UTF-8 bytes in parts of `chunk` bytes and ends the piece; with a limit, stops at the first
 // call that reports the cut.
-std::string stream_utf8(std::string_view piece, const ConvertOptions& options, ConvertState& state,
+std::string stream_utf8(std::string_view piece, const ConvertRules& options, ConvertState& state,
                         std::size_t chunk, std::size_t capacity, LineLimit* limit = nullptr,
                         bool* complete = nullptr) {
   StringSink sink;
@@ -286,7 +286,7 @@ TEST(Convert, Utf8RecordsCountCharactersAtEveryChunking) {
   const struct {
     const char* name;
     std::string input;
-    ConvertOptions options;
+    ConvertRules options;
     std::string expected;
     std::uint64_t inserted;
   } table[] = {
@@ -357,7 +357,7 @@ TEST(Convert, RandomUtf8PiecesMatchTheCharacterRules) {
   for (int round = 0; round < 1500; ++round) {
     std::string piece;
     for (std::size_t n = rng() % 40; n > 0; --n) piece += pieces[rng() % std::size(pieces)];
-    const ConvertOptions o = opts(rng() % 2 == 0, 1 + rng() % 7, rng() % 3 == 0, rng() % 3 == 0);
+    const ConvertRules o = opts(rng() % 2 == 0, 1 + rng() % 7, rng() % 3 == 0, rng() % 3 == 0);
     const bool limited = rng() % 2 == 0;
     const std::uint64_t lfs = rng() % 12;
     ConvertState expected_state{'z', 0};

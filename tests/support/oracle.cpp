@@ -76,7 +76,7 @@ std::size_t valid_sequence_at(const Units& piece, std::size_t i) {
 
 // The rules, with begins[i] telling whether unit i begins a character.
 void naive_convert_marked(const Units& piece, const std::vector<bool>& begins_at,
-                          const ConvertOptions& options, ConvertState& state, NaiveOutput& out) {
+                          const ConvertRules& options, ConvertState& state, NaiveOutput& out) {
   std::uint64_t p = 0;  // the position of the current character, from 1
   for (std::size_t i = 0; i < piece.size(); ++i) {
     const std::uint16_t c = piece[i];
@@ -107,7 +107,7 @@ void naive_convert_marked(const Units& piece, const std::vector<bool>& begins_at
 
 }  // namespace
 
-void naive_convert_units(const Units& piece, bool surrogates, const ConvertOptions& options,
+void naive_convert_units(const Units& piece, bool surrogates, const ConvertRules& options,
                          ConvertState& state, NaiveOutput& out) {
   std::vector<bool> begins(piece.size(), true);
   bool after_high = false;
@@ -118,7 +118,7 @@ void naive_convert_units(const Units& piece, bool surrogates, const ConvertOptio
   naive_convert_marked(piece, begins, options, state, out);
 }
 
-void naive_convert_utf8(const Units& piece, const ConvertOptions& options, ConvertState& state,
+void naive_convert_utf8(const Units& piece, const ConvertRules& options, ConvertState& state,
                         NaiveOutput& out) {
   std::vector<bool> begins(piece.size(), true);
   for (std::size_t i = 0; i < piece.size();) {
@@ -129,7 +129,7 @@ void naive_convert_utf8(const Units& piece, const ConvertOptions& options, Conve
   naive_convert_marked(piece, begins, options, state, out);
 }
 
-std::string naive_convert(std::string_view piece, const ConvertOptions& options,
+std::string naive_convert(std::string_view piece, const ConvertRules& options,
                           ConvertState& state) {
   Units units;
   for (const char c : piece) units.push_back(static_cast<unsigned char>(c));
@@ -140,7 +140,7 @@ std::string naive_convert(std::string_view piece, const ConvertOptions& options,
   return bytes;
 }
 
-NaiveRun naive_run(std::string_view file, const ConvertOptions& options, std::uint64_t max_lines) {
+NaiveRun naive_run(std::string_view file, const ConvertRules& options, std::uint64_t max_lines) {
   NaiveRun run;
   run.encoding = encoding_of(file.substr(0, 600), file.size() > 600);
   const bool utf16 = run.encoding == Encoding::Utf16Le || run.encoding == Encoding::Utf16Be;

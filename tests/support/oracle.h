@@ -29,17 +29,16 @@ struct NaiveOutput {
 
 // Converts one piece; stops at the first write the output drops. surrogates: a UTF-16 text,
 // in which a pair counts as one character for the record length.
-void naive_convert_units(const Units& piece, bool surrogates, const ConvertOptions& options,
+void naive_convert_units(const Units& piece, bool surrogates, const ConvertRules& options,
                          ConvertState& state, NaiveOutput& out);
 
 // The same for a piece of UTF-8 bytes: a valid sequence is one character for the record length,
 // and so is each byte that is part of no valid sequence.
-void naive_convert_utf8(const Units& piece, const ConvertOptions& options, ConvertState& state,
+void naive_convert_utf8(const Units& piece, const ConvertRules& options, ConvertState& state,
                         NaiveOutput& out);
 
 // The same for a piece of bytes, without a limit.
-std::string naive_convert(std::string_view piece, const ConvertOptions& options,
-                          ConvertState& state);
+std::string naive_convert(std::string_view piece, const ConvertRules& options, ConvertState& state);
 
 // What a whole run writes to each file for the bytes of an input file.
 struct NaiveRun {
@@ -54,8 +53,7 @@ struct NaiveRun {
 // and followed by CR LF, except a last line ended by the end of the file whose converted text
 // ends with LF; a byte order mark written first and an odd last byte last; with max_lines (not
 // 0) the output ends after its max_lines-th LF when more would follow.
-NaiveRun naive_run(std::string_view file, const ConvertOptions& options,
-                   std::uint64_t max_lines = 0);
+NaiveRun naive_run(std::string_view file, const ConvertRules& options, std::uint64_t max_lines = 0);
 
 // The bytes of UTF-16 units in the byte order of the encoding, after a byte order mark.
 std::string utf16_file(std::u16string_view units, Encoding encoding);
