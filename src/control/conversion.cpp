@@ -7,6 +7,7 @@
 
 #include "control/host.h"
 #include "control/session.h"
+#include "engine/run_messages.h"
 #include "engine/texts.h"
 #include "files/naming.h"
 #include "platform/system.h"
@@ -26,10 +27,6 @@ void show_run_state(Session& session, Host& host, bool running) {
   w.Ende_caption = running ? kEndeRunning : kEndeIdle;
   if (running) w.Ende_default = true;
   host.paint_window();
-}
-
-std::string in_quotes(std::string_view path) {
-  return "'" + std::string(path) + "'";
 }
 
 // A backup name starting with "~/" (on Windows also "~\\") counts from the user's home folder,

@@ -150,7 +150,6 @@ RunOutcome ConversionRun::write_files(std::uint64_t length, std::string_view bom
 
   state_ = ConvertState{};
   observer_.message(request_.status_prefix + "Arbeite... ");
-  is_running_ = true;
   observer_.running(true);
   return run_lines(*this, encoding, length, bom, head, report_.lines);
 }
@@ -176,7 +175,6 @@ RunOutcome ConversionRun::cancel() {
                               ? std::optional<std::uint64_t>(output.size)
                               : std::nullopt);
   observer_.message(count_text(state_.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!");
-  is_running_ = false;
   observer_.running(false);
   return RunOutcome::Aborted;
 }

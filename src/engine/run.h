@@ -170,7 +170,6 @@ class ConversionRun {
   std::unique_ptr<RunFiles> files_;
   ConvertState state_;
   RunReport report_;
-  bool is_running_ = false;
   // How the run ended when cancel() or close_for_end() closed its files during a tick.
   RunOutcome closed_as_ = RunOutcome::Aborted;
   int end_request_ = 0;
