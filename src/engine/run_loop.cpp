@@ -19,6 +19,13 @@ namespace {
 // What a line costs the pacing budget beyond its bytes.
 constexpr std::int64_t kLineCost = 32;
 
+// part of whole in percent, 0 to 100. Whatever reaches the whole is exactly 100: part * (100 /
+// whole) is not, for some lengths (99.99999999999999).
+double percent_of(std::uint64_t part, std::uint64_t whole) {
+  if (part >= whole) return 100.0;
+  return static_cast<double>(part) * 100.0 / static_cast<double>(whole);
+}
+
 // Sends every block to the output file, then to the backup file. After the first failure it
 // keeps the error and writes nothing more.
 class TwinSink final : public ByteSink {
@@ -260,14 +267,12 @@ void Runner<Text>::show_progress(std::uint64_t b) {
     shown_ergaenzt_ = ergaenzt;
     observer_.message(request_.status_prefix + working_message(ergaenzt));
   }
-  double p = length_ == 0 ? 100.0 : static_cast<double>(b) * (100.0 / static_cast<double>(length_));
+  double p = percent_of(b, length_);
   if (request_.progress_total != 0) {
     // Over all files of a series: this file's share of the bytes after those done before it.
-    const double here = static_cast<double>(std::min(b, length_));
-    p = (static_cast<double>(request_.progress_done) + here) *
-        (100.0 / static_cast<double>(request_.progress_total));
+    p = percent_of(request_.progress_done + std::min(b, length_), request_.progress_total);
   }
-  observer_.progress(std::min(p, 100.0), sink_.written, state_);
+  observer_.progress(p, sink_.written, state_);
 }
 
 // Hands the output to the files, shows the progress, lets the observer handle the user's events

@@ -87,6 +87,23 @@ TEST_F(RunRequestTest, ConvertsWhatTheRequestAsksAndShowsItToTheObserver) {
   EXPECT_FALSE(run.holds_files());
 }
 
+// A finished run shows exactly 100 %, also for lengths where b * (100 / length) falls short of it
+// (97 bytes: 99.99999999999999), alone and as the last file of a series (194 bytes in all).
+TEST_F(RunRequestTest, AFinishedRunShowsExactlyAHundredPercent) {
+  for (const std::uint64_t done : {std::uint64_t{0}, std::uint64_t{97}}) {
+    RunRequest r = request(std::string(95, 'x') + "\r\n");
+    r.backup = dir.file("backup" + std::to_string(done) + ".txt");
+    if (done != 0) {
+      r.progress_done = done;
+      r.progress_total = done + 97;
+    }
+    Recorder seen;
+    ConversionRun run(r, seen);
+    ASSERT_EQ(run.run(), RunOutcome::Finished);
+    EXPECT_EQ(seen.percent, 100.0) << "after " << done << " bytes of other files";
+  }
+}
+
 // Options handed back at a tick apply to the lines after it; an invalid record length (0) keeps
 // the last valid one.
 TEST_F(RunRequestTest, OptionsChangedAtATickApplyToTheFollowingLines) {
