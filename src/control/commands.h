@@ -24,8 +24,8 @@ inline constexpr std::string_view kDialogFilter =
 // status line and the conversion counters stay as they are.
 void on_option_changed(Session& session);
 
-// Timer1, once a second: during a run, completes a cancel the user asked for and repaints the
-// status line; otherwise does nothing.
+// Timer1, once a second: during a run, repaints the status line (a cancel the user asked for is
+// completed by the run right after the yield that brought the tick); otherwise does nothing.
 void on_timer_tick(Session& session, Host& host);
 
 // Ende ignores clicks for this long after a click that asked a run to cancel, so that the second

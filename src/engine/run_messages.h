@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/file_error.h"
-#include "engine/run.h"
+#include "engine/run_request.h"
 
 namespace quorvelin {
 

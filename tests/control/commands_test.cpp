@@ -121,15 +121,15 @@ TEST_F(TickDuringRun, RepaintsTheStatusLineAndChangesNothingElse) {
   EXPECT_EQ(s.w.Meldung, "Fertig!  50 <CR> ergänzt.");
 }
 
-TEST_F(TickDuringRun, CompletesACancelRequestedInTheSameYield) {
+TEST_F(TickDuringRun, ACancelRequestedInTheSameYieldIsCompletedRightAfterIt) {
   int yields = 0;
   host.on_yield = [&] {
     if (++yields != 3) return;
     on_ende_click(s, host);  // during the run: only sets abbruch
-    on_timer_tick(s, host);  // completes the cancel before the run sees the flag
+    on_timer_tick(s, host);  // repaints; the run completes the cancel when the yield returns
   };
   EXPECT_EQ(run_conversion(s, host, pacing), RunOutcome::Aborted);
-  EXPECT_EQ(yields, 3);  // the run stopped at once, without touching the closed files
+  EXPECT_EQ(yields, 3);  // the run stopped at once, without another yield
   EXPECT_FALSE(s.abbruch);
   EXPECT_FALSE(s.ending);
   EXPECT_EQ(s.w.Ende_caption, "Ende");

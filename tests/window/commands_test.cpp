@@ -88,18 +88,6 @@ std::string whole_file(const fs::path& path) {
                                        << ", first difference at " << (diff.first - actual.begin());
 }
 
-// Whether `part` is a strict, non-empty beginning of `whole`.
-::testing::AssertionResult strict_beginning(std::string_view part, std::string_view whole) {
-  if (part.empty()) return ::testing::AssertionFailure() << "empty";
-  if (part.size() >= whole.size()) {
-    return ::testing::AssertionFailure() << part.size() << " bytes, the whole has " << whole.size();
-  }
-  if (whole.substr(0, part.size()) != part) {
-    return ::testing::AssertionFailure() << "differs within its " << part.size() << " bytes";
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // The one backup file in a folder (named after the template "sicher_%%DAT%%.txt"); empty when
 // there is none.
 std::string backup_in(const fs::path& folder) {
@@ -238,17 +226,16 @@ TEST_F(CommandsTest, BigFileQuestionAnsweredYesOrNo) {
 // One line of 3 MB without any CR: every yield of the run falls inside it.
 TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
   const std::string text = bare_lf_lines(3'000'000, 7);
-  const std::string expected = with_cr_before_lf(text);
   const std::string input = dir.write("lang.txt", text);
   const std::string output = dir.file("lang_Out.txt");
 
-  // Closing asks first; Yes cancels as Ende does and then ends the program.
+  // Closing asks first; Yes cancels as Ende does and then ends the program. A cancel is never a
+  // cut: with Kuerzen checked the new files are removed as well, and an earlier output stays.
   enum class Action { Ende, EndeWithKuerzen, Close };
   for (const Action action : {Action::Ende, Action::EndeWithKuerzen, Action::Close}) {
     SCOPED_TRACE(static_cast<int>(action));
     Session& s = session;
     choose_input(input);
-    // Kuerzen only where it is asked for: closing keeps the files without it.
     if ((action == Action::EndeWithKuerzen) != s.w.options.Kuerzen) click_box("Kuerzen");
     if (s.w.options.Kuerzen) {
       control<QLineEdit>("GroesseZeilen")->selectAll();
@@ -269,6 +256,7 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
         click("Ende");
       }
     });
+    if (action == Action::EndeWithKuerzen) write_file(output, "frueher");
     click("Start");
 
     // The long line shows its progress before it ends.
@@ -277,21 +265,13 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
     EXPECT_FALSE(length_seen.isEmpty());
 
     EXPECT_EQ(asked, action == Action::Close);
-    const std::string backup = backup_in(dir.path());
+    EXPECT_TRUE(backup_in(dir.path()).empty());
     if (action != Action::EndeWithKuerzen) {
       EXPECT_FALSE(fs::exists(output));
-      EXPECT_TRUE(backup.empty());
     } else {
-      // The files keep what was written up to the yield, part of the line included.
-      ASSERT_FALSE(backup.empty());
-      const std::string kept = whole_file(output);
-      EXPECT_TRUE(strict_beginning(kept, expected));
-      EXPECT_TRUE(same_bytes(whole_file(backup), kept));
-      fs::remove(backup);
+      EXPECT_EQ(read_file(output), "frueher");
+      EXPECT_GT(session.conv.ergaenzt, 0U) << "the cancel came after some lines were converted";
       fs::remove(output);
-      // Every CR inserted so far is in the files, and the count says so.
-      EXPECT_EQ(static_cast<std::uint64_t>(std::count(kept.begin(), kept.end(), '\r')),
-                session.conv.ergaenzt);
     }
 
     if (action == Action::Close) {
