@@ -11,7 +11,6 @@
 #include "engine/run_files.h"
 #include "engine/run_messages.h"
 #include "engine/texts.h"
-#include "platform/file.h"
 
 namespace quorvelin {
 
@@ -302,17 +301,12 @@ typename Runner<Text>::Step Runner<Text>::tick(std::uint64_t b) {
 // the final names stay exactly as they were. Only the line limit cuts a file short.
 template <class Text>
 RunOutcome Runner<Text>::stop(RunCommand command) {
+  if (command == RunCommand::Cancel) {
+    return cancelled(observer_, std::move(files_), request_.output, state_.ergaenzt);
+  }
   files_->discard();
   files_.reset();
-  if (command == RunCommand::End) return RunOutcome::Ended;
-  // The length of what is now under the output's name: an earlier file, or none.
-  const platform::FileStatus output = platform::status(request_.output);
-  observer_.output_length(output.kind == platform::FileKind::Regular
-                              ? std::optional<std::uint64_t>(output.size)
-                              : std::nullopt);
-  observer_.message(count_text(state_.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!");
-  observer_.running(false);
-  return RunOutcome::Aborted;
+  return RunOutcome::Ended;
 }
 
 // The output holds as many lines as it may and more would follow: the run ends there, with its

@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
-
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "control/commands.h"
 #include "control/session.h"
+#include "engine/convert.h"
 #include "engine/run_files.h"
-#include "engine/texts.h"
 #include "platform/path.h"
 #include "platform/system.h"
 #include "support/fake_host.h"
