@@ -61,6 +61,12 @@ TEST(RequestFor, TheBackupsStampsComeFromOneReadingOfTheClock) {
   const RunRequest r = request_for(s, host, "/daten/liste.txt", RunPacing{});
   EXPECT_EQ(r.backup, "/daten/sicher_20261213_235959.txt");
   EXPECT_EQ(host.readings, 1);
+
+  // Empty patterns give the same name to every run (the run then numbers its backups).
+  s.settings.Backpfad = "/daten/kopie%%DAT%%";
+  s.settings.Date.clear();
+  s.settings.Time.clear();
+  EXPECT_EQ(request_for(s, host, "/daten/liste.txt", RunPacing{}).backup, "/daten/kopie_");
 }
 
 // One input runs into the output chosen, or else its derived one; a file of a series always into
