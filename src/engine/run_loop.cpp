@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/convert.h"
@@ -30,18 +31,24 @@ double percent_of(std::uint64_t part, std::uint64_t whole) {
 // keeps the error and writes nothing more.
 class TwinSink final : public ByteSink {
  public:
-  explicit TwinSink(RunFiles& files) : files_(files) {}
+  explicit TwinSink(RunFiles* files) : files_(files) {}
   void write(const char* data, std::size_t size) override {
     if (error) return;
-    error = files_.output.write(data, size);
-    if (!error) error = files_.backup.write(data, size);
+    error = files_->output.write(data, size);
+    if (!error) error = files_->backup.write(data, size);
     if (!error) written += size;
   }
   std::optional<FileError> error;
   std::uint64_t written = 0;  // bytes stored in each file
 
  private:
-  RunFiles& files_;
+  RunFiles* files_;
+};
+
+// Where the text of a run in memory comes from and goes to (convert_text).
+struct InMemory {
+  ByteSink& sink;
+  bool whole;  // the text is all of the input, not only its start
 };
 
 // The loop of a run over the input's lines, from the creation of its files to its end, on the code
@@ -55,9 +62,11 @@ class Runner {
   static constexpr Unit kLfUnit = Text::unit(10);
 
   // bom: the byte order mark the input starts with, written first; head: the first bytes of the
-  // input after it, already read.
+  // input after it, already read. With memory, the input is head alone, there are no files and
+  // no ticks, and the output goes to memory's sink.
   Runner(const RunRequest& request, RunObserver& observer, std::unique_ptr<RunFiles> files,
-         std::uint64_t length, std::string_view bom, std::string_view head, ConvertState& state)
+         std::uint64_t length, std::string_view bom, std::string_view head, ConvertState& state,
+         const InMemory* memory = nullptr)
       : request_(request),
         options_(request.options),
         observer_(observer),
@@ -70,8 +79,10 @@ class Runner {
         in_((chunk_ + 2 + kUnitSize - 1) / kUnitSize),
         head_(head),
         out_storage_(std::max<std::size_t>(pacing_.chunk_size, std::size_t{64} * 1024)),
-        sink_(*files_),
-        out_(sink_, out_storage_.data(), out_storage_.size()),
+        sink_(files_.get()),
+        in_memory_(memory != nullptr),
+        whole_(memory == nullptr || memory->whole),
+        out_(memory != nullptr ? memory->sink : sink_, out_storage_.data(), out_storage_.size()),
         state_(state),
         converter_(state_) {
     static_assert(kUnitSize == 1 || Text::kSurrogates);
@@ -81,6 +92,7 @@ class Runner {
 
   RunOutcome run();
   [[nodiscard]] std::uint64_t lines() const { return lines_; }
+  [[nodiscard]] std::uint64_t written() const { return sink_.written; }
 
  private:
   enum class Step { Go, Stop };
@@ -121,6 +133,9 @@ class Runner {
 
   std::vector<char> out_storage_;
   TwinSink sink_;
+  const bool in_memory_;  // converting text in memory: no files, no ticks
+  // The input is all there is; false for text in memory that is the start of a longer input.
+  const bool whole_;
   OutBuffer out_;
   ConvertState& state_;
   BasicPieceConverter<Text> converter_;
@@ -168,6 +183,8 @@ bool Runner<Text>::refill() {
       got = std::min(want, head_.size());
       std::memcpy(bytes + have, head_.data(), got);
       head_.remove_prefix(got);
+    } else if (in_memory_) {
+      got = 0;
     } else if (auto err = files_->input.read(bytes + have, want, got)) {
       read_error_ = std::move(err);
       eof_ = true;
@@ -257,7 +274,7 @@ template <class Text>
 bool Runner<Text>::due() {
   if (budget_ > 0) return false;
   budget_ = static_cast<std::int64_t>(pacing_.bytes_between_checks);
-  return observer_.now() - last_tick_ >= pacing_.interval;
+  return !in_memory_ && observer_.now() - last_tick_ >= pacing_.interval;
 }
 
 template <class Text>
@@ -345,6 +362,11 @@ typename Runner<Text>::Step Runner<Text>::convert_line() {
     }
     budget_ -= static_cast<std::int64_t>(take * kUnitSize);
     if (!refill()) {
+      // The start of a longer input ends here, inside its line: what follows is not known.
+      if (!whole_) {
+        outcome_ = finish(false);
+        return Step::Stop;
+      }
       at_end = true;  // the end of the file ends the line
       break;
     }
@@ -399,7 +421,7 @@ RunOutcome Runner<Text>::run() {
     if (read_error_) break;
   }
   if (read_error_) return fail(observer_, std::move(files_), read_failure(*read_error_), true);
-  if (odd_byte_) {
+  if (odd_byte_ && whole_) {
     // A last byte that makes no whole unit goes out unchanged, as the last byte.
     if (limited_ && lfs_left() == 0) return finish(true);
     out_.put(*odd_byte_);
@@ -407,7 +429,7 @@ RunOutcome Runner<Text>::run() {
   }
   // After the last line the observer sees the final figures and may still cancel; the tick also
   // hands the last bytes to the files. With nothing read nothing was written.
-  if (bytes_ != 0 && tick(bytes_) == Step::Stop) return outcome_;
+  if (!in_memory_ && bytes_ != 0 && tick(bytes_) == Step::Stop) return outcome_;
   return finish(false);
 }
 
@@ -415,6 +437,7 @@ RunOutcome Runner<Text>::run() {
 template <class Text>
 RunOutcome Runner<Text>::finish(bool cut) {
   out_.flush();
+  if (in_memory_) return cut ? RunOutcome::Cut : RunOutcome::Finished;
   if (sink_.error) {
     return fail(observer_, std::move(files_), write_failure(request_.output, *sink_.error), true);
   }
@@ -442,7 +465,23 @@ RunOutcome run_lines(const RunRequest& request, RunObserver& observer,
   Runner<Text> runner(request, observer, std::move(files), report.input_bytes, bom, head, state);
   const RunOutcome outcome = runner.run();
   report.lines = runner.lines();
+  report.output_bytes = runner.written();
   return outcome;
+}
+
+template <class Text>
+std::string convert_text(std::string_view text, const Options& options, bool whole,
+                         ConvertState& state) {
+  RunRequest request;
+  request.options = options;
+  // One chunk holds the whole text.
+  request.pacing.chunk_size = std::max<std::size_t>(text.size(), 1);
+  QuietObserver observer;
+  StringSink sink;
+  const InMemory memory{sink, whole};
+  Runner<Text> runner(request, observer, nullptr, text.size(), {}, text, state, &memory);
+  runner.run();
+  return std::move(sink.bytes);
 }
 
 }  // namespace
@@ -453,6 +492,13 @@ RunOutcome run_lines(const RunRequest& request, RunObserver& observer,
   return with_units(report.encoding, [&](auto units) {
     return run_lines<decltype(units)>(request, observer, std::move(files), bom, head, report,
                                       state);
+  });
+}
+
+std::string convert_text(std::string_view text, Encoding encoding, const Options& options,
+                         bool whole, ConvertState& state) {
+  return with_units(encoding, [&](auto units) {
+    return convert_text<decltype(units)>(text, options, whole, state);
   });
 }
 

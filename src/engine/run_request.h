@@ -67,9 +67,10 @@ struct RunRequest {
 
 // What a run did, for callers that report it.
 struct RunReport {
-  std::uint64_t lines = 0;        // lines read and converted
-  std::uint64_t input_bytes = 0;  // the input's length
-  std::string backup_path;        // the backup file's name (numbered when its name was taken)
+  std::uint64_t lines = 0;         // lines read and converted
+  std::uint64_t input_bytes = 0;   // the input's length
+  std::uint64_t output_bytes = 0;  // the bytes written to the output (and to the backup)
+  std::string backup_path;         // the backup file's name (numbered when its name was taken)
   Encoding encoding = Encoding::Bytes;
 };
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_loop.h"
 #include "engine/texts.h"
 #include "support/oracle.h"
 #include "support/run_recorder.h"
@@ -230,6 +231,51 @@ TEST_F(RunOutput, RandomInputsMatchTheLineByLineRules) {
 
 // Lines that the block copy cannot take (bare CR, bare LF among CR LF) must not make the run
 // look at the same bytes again and again: a few MiB of them take well under a second.
+// Text in memory is converted by the run's own loop: whole, it gets what a run writes for a file
+// of that text; as the start of a longer file, what the run writes before it reads on.
+TEST(ConvertText, GivesWhatTheRunWritesForTheText) {
+  const auto options = [](bool lf, std::uint64_t reclen, std::uint64_t max_lines = 0) {
+    Options o;
+    o.Zeilenvorschuebe = lf;
+    o.FixeLaenge = reclen != 0;
+    o.Reclen = reclen;
+    o.Kuerzen = max_lines != 0;
+    o.GroesseZeilen = max_lines;
+    return o;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    Encoding encoding;
+    Options options;
+    bool whole;
+    std::string expected;
+  } table[] = {
+      // Records count per line: CR LF lines of 20 characters stay as they are.
+      {"CR LF lines shorter than a record", "0123456789\r\nabcdefghij\r\n", Encoding::Bytes,
+       options(true, 20), true, "0123456789\r\nabcdefghij\r\n"},
+      {"records restart at every line", "abcde\r\nfghij", Encoding::Bytes, options(false, 2), true,
+       "ab\r\ncd\r\ne\r\nfg\r\nhi\r\nj\r\n"},
+      {"the last line of a whole text ends", "a\nb", Encoding::Bytes, options(true, 0), true,
+       "a\r\nb\r\n"},
+      {"the line a start ends in goes on", "a\nb", Encoding::Bytes, options(true, 0), false,
+       "a\r\nb"},
+      {"a CR at the end of a start ends its line", "ab\r", Encoding::Bytes, options(true, 0), false,
+       "ab\r\n"},
+      {"the line limit cuts as the run cuts", "1\r\n2\r\n3\r\n", Encoding::Bytes,
+       options(true, 0, 2), true, "1\r\n2\r\n"},
+      {"a UTF-8 character the start breaks off is held back", "\xC3\xA4\xC3\xB6\xE2\x82",
+       Encoding::Utf8, options(false, 1), false, "\xC3\xA4\r\n\xC3\xB6"},
+      {"UTF-16 units, an odd last byte after the line end", std::string("a\0\n\0b\0Z", 7),
+       Encoding::Utf16Le, options(true, 0), true, std::string("a\0\r\0\n\0b\0\r\0\n\0Z", 13)},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    ConvertState state;
+    EXPECT_EQ(convert_text(row.text, row.encoding, row.options, row.whole, state), row.expected);
+  }
+}
+
 TEST_F(RunOutput, LineEndsThatNeedConvertingStayLinearInTime) {
   std::string bytes;
   for (int i = 0; i < 150000; ++i) bytes += i % 20 == 0 ? "bare lf line\n" : "mac line \r";
