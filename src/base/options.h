@@ -26,22 +26,38 @@ struct Options {
 // The built-in text of the record length field, whose value is Options{}.Reclen.
 inline constexpr std::string_view kDefaultReclenText = "128";
 
-// One option as a control and a settings key: a check box, or a number field.
+// A flag for each option, named like it: which options the user set, or which ones detection
+// switched on.
+struct OptionFlags {
+  bool Zeilenvorschuebe = false;
+  bool FixeLaenge = false;
+  bool Reclen = false;
+  bool Kuerzen = false;
+  bool GroesseZeilen = false;
+  bool FileMakerCR = false;
+  bool FileMakerWdh = false;
+  bool Warnbigfile = false;
+
+  friend bool operator==(const OptionFlags&, const OptionFlags&) = default;
+};
+
+// One option as a control and a settings key: a check box, or a number field, and its flag.
 struct OptionField {
   std::string_view name;
   bool Options::*check = nullptr;
   std::uint64_t Options::*number = nullptr;
+  bool OptionFlags::*flag = nullptr;
 };
 
 inline constexpr std::array<OptionField, 8> kOptionFields{{
-    {"Zeilenvorschuebe", &Options::Zeilenvorschuebe, nullptr},
-    {"FixeLaenge", &Options::FixeLaenge, nullptr},
-    {"Reclen", nullptr, &Options::Reclen},
-    {"Kuerzen", &Options::Kuerzen, nullptr},
-    {"GroesseZeilen", nullptr, &Options::GroesseZeilen},
-    {"FileMakerCR", &Options::FileMakerCR, nullptr},
-    {"FileMakerWdh", &Options::FileMakerWdh, nullptr},
-    {"Warnbigfile", &Options::Warnbigfile, nullptr},
+    {"Zeilenvorschuebe", &Options::Zeilenvorschuebe, nullptr, &OptionFlags::Zeilenvorschuebe},
+    {"FixeLaenge", &Options::FixeLaenge, nullptr, &OptionFlags::FixeLaenge},
+    {"Reclen", nullptr, &Options::Reclen, &OptionFlags::Reclen},
+    {"Kuerzen", &Options::Kuerzen, nullptr, &OptionFlags::Kuerzen},
+    {"GroesseZeilen", nullptr, &Options::GroesseZeilen, &OptionFlags::GroesseZeilen},
+    {"FileMakerCR", &Options::FileMakerCR, nullptr, &OptionFlags::FileMakerCR},
+    {"FileMakerWdh", &Options::FileMakerWdh, nullptr, &OptionFlags::FileMakerWdh},
+    {"Warnbigfile", &Options::Warnbigfile, nullptr, &OptionFlags::Warnbigfile},
 }};
 
 // The numeric value of a field's text: the signed decimal number at its start, blanks anywhere

@@ -46,10 +46,13 @@ std::string value_after(std::string_view line, std::size_t key_size) {
 void apply_option(const OptionField& field, std::string value, Settings& s) {
   if (field.check != nullptr) {
     bool& check = s.options.*field.check;
-    check = value == "1" ? true : value == "0" ? false : Options{}.*field.check;
+    const bool named = value == "1" || value == "0";
+    check = named ? value == "1" : Options{}.*field.check;
+    s.named.*field.flag = named;
     return;
   }
   s.options.*field.number = positive_whole_number(value);
+  s.named.*field.flag = s.options.*field.number != 0;
   (field.number == &Options::Reclen ? s.reclen_text : s.groesse_zeilen_text) = std::move(value);
 }
 

@@ -27,6 +27,9 @@ struct Settings {
   // The texts of the number fields as the file gives them; options holds their values.
   std::string reclen_text{kDefaultReclenText};
   std::string groesse_zeilen_text{};
+  // The options the file sets: a check box by "1" or "0", a number field by a positive whole
+  // number. They are the user's, which detection leaves as they are.
+  OptionFlags named{};
 
   friend bool operator==(const Settings&, const Settings&) = default;
 };

@@ -24,6 +24,7 @@ void PrintTo(const Settings& s, std::ostream* os) {
     *os << "|" << field.name << "=";
     if (field.check != nullptr) *os << (s.options.*field.check ? "1" : "0");
     if (field.number != nullptr) *os << s.options.*field.number;
+    if (s.named.*field.flag) *os << " (named)";
   }
   *os << "|Reclen text=" << s.reclen_text << "|GroesseZeilen text=" << s.groesse_zeilen_text << "}";
 }
@@ -40,16 +41,23 @@ Settings with(Field Settings::*field, Value value) {
   return s;
 }
 
+// A check box's line with "1" or "0": its value, and the option is named.
 Settings with_check(bool Options::*field, bool value) {
   Settings s;
   s.options.*field = value;
+  for (const OptionField& f : kOptionFields) {
+    if (f.check == field) s.named.*f.flag = true;
+  }
   return s;
 }
 
-// A number field's line: its text and its value.
+// A number field's line: its text and its value; named when that is a positive whole number.
 Settings with_number(std::uint64_t Options::*field, std::string text) {
   Settings s;
   s.options.*field = positive_whole_number(text);
+  for (const OptionField& f : kOptionFields) {
+    if (f.number == field) s.named.*f.flag = s.options.*field != 0;
+  }
   (field == &Options::Reclen ? s.reclen_text : s.groesse_zeilen_text) = std::move(text);
   return s;
 }
@@ -342,6 +350,10 @@ TEST(ReadSettingsFile, TheInstalledExamplesSendBackupsHomeAndTheirOptionLinesAre
         content.erase(at + 1, 1);
       }
     }
+    // Each of them names its option, so that detection leaves it as it is; the empty maximum
+    // number of lines names nothing.
+    for (const OptionField& field : kOptionFields) expected.named.*field.flag = true;
+    expected.named.GroesseZeilen = false;
     EXPECT_EQ(parse_settings(content), expected);
     // Every option has such a line, which a check box takes ("1" or "0").
     for (const OptionField& field : kOptionFields) {
