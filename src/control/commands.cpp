@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "control/conversion.h"
+#include "control/detection.h"
 #include "control/host.h"
 #include "control/preview.h"
 #include "control/series.h"
@@ -15,15 +16,16 @@
 
 namespace quorvelin {
 
-void on_option_changed(Session& session) {
+void on_option_changed(Session& session, std::string_view option) {
+  for (const OptionField& field : kOptionFields) {
+    if (field.name == option) set_by_user(session.w, field);
+  }
   if (!session.preview.kept || run_in_progress(session)) return;
   // The view is all that is to change: the sample is converted afresh, without counting into
   // the session's state or the status line.
   const PreviewSample& sample = session.preview;
   ConvertState fresh;
-  const std::string converted =
-      convert_piece(fresh, session.w.options, sample.bytes, sample.encoding);
-  session.w.Outputtext = converted_view(sample, converted, session.w.options);
+  session.w.Outputtext = converted_view(sample, converted_sample(sample, session.w.options, fresh));
 }
 
 void on_timer_tick(Session& session, Host& host) {
@@ -48,8 +50,18 @@ namespace {
 // Back to one input: Outputfile is offered again.
 void single_input(Session& session) {
   session.inputs.clear();
+  session.inputs_skipped.clear();
+  session.w.PfadInput_tooltip.clear();
   session.w.Outputfile_enabled = true;
   session.w.Outputfile_tooltip.clear();
+}
+
+// After choosing: what to do next, or that the sample holds FileMaker's characters while the
+// options that convert them are off.
+void chosen_message(WindowState& w, const Detection& found, std::string next) {
+  const bool filemaker =
+      (found.vt && !w.options.FileMakerCR) || (found.gs && !w.options.FileMakerWdh);
+  w.Meldung = filemaker ? std::string(kFileMakerFound) : std::move(next);
 }
 
 }  // namespace
@@ -74,21 +86,19 @@ bool on_close_requested(Session& session, Host& host) {
 bool on_input_chosen(Session& session, Host& host, std::string path) {
   if (path.empty()) return false;
   single_input(session);
-  session.w.Meldung_details.clear();
-  session.w.PfadInput = std::move(path);
-  // A derived output name belongs to the input it was derived from; a chosen one stays.
-  if (session.w.PfadOutput_derived) {
-    session.w.PfadOutput.clear();
-    session.w.PfadOutput_derived = false;
-  }
+  WindowState& w = session.w;
+  w.Meldung_details.clear();
+  w.PfadInput = std::move(path);
+  // An output belongs to the input it was chosen or derived for.
+  w.PfadOutput.clear();
   const PreviewResult preview = vorschau(session, host);
   if (!preview.ok()) return false;
-  session.w.Meldung = "Ausgabedatei wählen oder Konvertierung starten...";
-  session.w.Start_enabled = true;
-  session.w.LaengeInput = length_text(preview.length);
+  chosen_message(w, preview.detection, "Ausgabedatei wählen oder Konvertierung starten...");
+  w.Start_enabled = true;
+  w.LaengeInput = length_text(preview.length);
   // The output's length and the progress belonged to the previous input.
-  session.w.LaengeOutput.clear();
-  session.w.ProgressBar1 = 0.0F;
+  w.LaengeOutput.clear();
+  w.ProgressBar1 = 0.0F;
   return true;
 }
 
@@ -109,21 +119,22 @@ bool on_inputs_chosen(Session& session, Host& host, const std::vector<std::strin
 
   single_input(session);
   w.Meldung_details.clear();
-  // The first file is previewed and detects the options for all.
+  std::vector<SkippedInput> skipped = outputs_of_others(files);
+  // The first file is previewed; each file detects its own options when it is converted.
   w.PfadInput = files.front();
   w.PfadOutput.clear();
-  w.PfadOutput_derived = false;
   const PreviewResult preview = vorschau(session, host);
   if (!preview.ok()) return false;
-  w.PfadInput = files_text(files.size());
+  show_inputs(w, files, skipped);
   w.LaengeInput = length_text(total_length(files));
-  w.Meldung = w.PfadInput + " gewählt, Konvertierung starten...";
+  chosen_message(w, preview.detection, w.PfadInput + " gewählt, Konvertierung starten...");
   w.Start_enabled = true;
   w.Outputfile_enabled = false;
   w.Outputfile_tooltip = std::string(kOwnOutputEach);
   w.LaengeOutput.clear();
   w.ProgressBar1 = 0.0F;
   session.inputs = std::move(files);
+  session.inputs_skipped = std::move(skipped);
   return true;
 }
 
@@ -141,25 +152,23 @@ void on_files_dropped(Session& session, Host& host, const std::vector<std::strin
 }
 
 void start_conversion(Session& session, Host& host, const RunPacing& pacing) {
-  if (session.inputs.size() < 2) {
+  if (!several_inputs(session)) {
     run_conversion(session, host, pacing);
     return;
   }
   WindowState& w = session.w;
   const std::vector<std::string> files = session.inputs;
-  const std::vector<FileResult> results = convert_series(session, host, files, false, pacing);
+  std::vector<FileResult> results = convert_series(session, host, files, false, pacing);
   if (session.ending) return;
-  // The length of all files again, after each file's own.
-  w.LaengeInput = length_text(total_length(files));
+  for (const SkippedInput& skip : session.inputs_skipped) results.push_back(skipped_result(skip));
   w.Meldung = series_summary(results);
-  w.Meldung_details = series_details(results);
+  w.Meldung_details = series_details(results, w);
   host.paint_status();
 }
 
 void on_output_chosen(Session& session, std::string path) {
   if (path.empty()) return;
   session.w.PfadOutput = std::move(path);
-  session.w.PfadOutput_derived = false;
 }
 
 std::string output_dialog_preset(const Session& session) {

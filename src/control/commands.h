@@ -18,11 +18,12 @@ inline constexpr std::string_view kDialogFilter =
     "Alle Dateien (*.*)|*.*|Text-Dateien (*.txt)|*.txt|"
     "Stapelverarbeitungsdateien (*.bat)|*.bat";
 
-// The user changed an option (a check box, or the text of Reclen or GroesseZeilen). While no
-// run is in progress, the converted view shows the kept preview sample converted with the
-// options as they now stand. Nothing else changes: no detection, no file is touched, and the
-// status line and the conversion counters stay as they are.
-void on_option_changed(Session& session);
+// The user changed an option (a check box, or the text of Reclen or GroesseZeilen), named like
+// it: the option is the user's from now on, so detection leaves it as the user left it. While no
+// run is in progress, the converted view shows what a run with the options as they now stand
+// writes of the kept preview sample. Nothing else changes: no file is touched, and the status
+// line and the conversion counters stay as they are.
+void on_option_changed(Session& session, std::string_view option);
 
 // Timer1, once a second: during a run, repaints the status line (a cancel the user asked for is
 // completed by the run right after the yield that brought the tick); otherwise does nothing.
@@ -47,20 +48,28 @@ bool on_close_requested(Session& session, Host& host);
 
 // The Open dialog gave a file name. An empty name changes nothing. Otherwise the name becomes
 // PfadInput and is previewed; when the preview could show it, Start is enabled and the output's
-// length and the progress bar are cleared. An output name that a run derived from the previous
-// input is cleared. Returns whether the input could be previewed.
+// length and the progress bar are cleared. The output of the previous input, chosen or derived,
+// is cleared: the next run derives the new input's own. Returns whether the input could be
+// previewed.
 bool on_input_chosen(Session& session, Host& host, std::string path);
 
 // The Open dialog, or a drop, gave several paths (files or folders). A folder stands for the
 // files directly in it (as for a batch call). One file is taken as on_input_chosen takes it.
-// Several become the inputs of the next run: PfadInput says how many ("12 Dateien"), the
-// previews and the option detection show the first file, each file will get its derived output
-// name, so Outputfile is disabled (its tooltip says why). Returns whether Start was enabled.
+// Several become the inputs of the next run: PfadInput says how many ("12 Dateien") and its
+// tooltip lists them, the previews and the option detection show the first file, each file will
+// get its derived output name, so Outputfile is disabled (its tooltip says why). A file that is
+// the output of another one chosen with it is skipped (converting that one replaces it); the
+// summary of the run names it. Returns whether Start was enabled.
 bool on_inputs_chosen(Session& session, Host& host, const std::vector<std::string>& paths);
 
 // The status line when a drop holds something that is no file or folder of this computer.
 inline constexpr std::string_view kLocalFilesNeeded =
     "Bitte nur Dateien oder Ordner dieses Computers auf das Fenster ziehen.";
+
+// The status line after choosing a file whose first bytes hold VT or GS while the FileMaker
+// options that convert them are off.
+inline constexpr std::string_view kFileMakerFound =
+    "FileMaker-Trennzeichen gefunden: Optionen 'FileMaker Pro …' prüfen.";
 
 // Outputfile's tooltip while several inputs are chosen.
 inline constexpr std::string_view kOwnOutputEach =
@@ -78,7 +87,8 @@ void on_files_dropped(Session& session, Host& host, const std::vector<std::strin
                       bool other_items);
 
 // Start: converts the chosen input, or the chosen inputs one after another, and with several
-// sums up in the status line, its tooltip listing every file's result.
+// sums up in the status line, its tooltip listing every file's result (a skipped one too) with
+// the options it ran with where they differ from the window's.
 void start_conversion(Session& session, Host& host, const RunPacing& pacing = {});
 
 // The Save dialog gave a file name; a non-empty one becomes PfadOutput.

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "control/detection.h"
 #include "control/host.h"
 #include "control/session.h"
 #include "engine/run_messages.h"
@@ -23,7 +24,7 @@ void show_run_state(Session& session, Host& host, bool running) {
   w.Start_enabled = !running;
   w.Inputfile_enabled = !running;
   // Several inputs each get their derived output name: no output is chosen for them.
-  w.Outputfile_enabled = !running && session.inputs.size() < 2;
+  w.Outputfile_enabled = !running && !several_inputs(session);
   w.Ende_caption = running ? kEndeRunning : kEndeIdle;
   if (running) w.Ende_default = true;
   host.paint_window();
@@ -57,7 +58,14 @@ std::string status_prefix(const SeriesPlace& place, const std::string& input) {
 // the program's end, the options as the window holds them.
 class WindowObserver final : public RunObserver {
  public:
-  WindowObserver(Session& session, Host& host) : session_(session), host_(host) {}
+  // options: what the file runs with; outputs_before: the bytes of the outputs a series wrote
+  // before this file, which the output's length adds up with.
+  WindowObserver(Session& session, Host& host, const Options& options, std::uint64_t outputs_before)
+      : session_(session),
+        host_(host),
+        options_(options),
+        window_at_start_(session.w.options),
+        outputs_before_(outputs_before) {}
 
   void message(std::string_view text) override {
     last_message.assign(text);
@@ -77,7 +85,7 @@ class WindowObserver final : public RunObserver {
   }
   void progress(double percent, std::uint64_t output_bytes, const ConvertState& state) override {
     session_.w.ProgressBar1 = static_cast<float>(percent);
-    session_.w.LaengeOutput = length_text(output_bytes);
+    session_.w.LaengeOutput = length_text(outputs_before_ + output_bytes);
     session_.conv = state;
   }
   void output_length(std::optional<std::uint64_t> bytes) override {
@@ -100,7 +108,7 @@ class WindowObserver final : public RunObserver {
     } else if (session_.abbruch) {
       answer.command = RunCommand::Cancel;
     }
-    answer.options = session_.w.options;
+    answer.options = following_the_user();
     return answer;
   }
 
@@ -108,8 +116,27 @@ class WindowObserver final : public RunObserver {
   bool started = false;      // the run created its files and began converting
 
  private:
+  // The file's options, with every option the user changed in the window since the run began
+  // as the user set it now.
+  Options following_the_user() const {
+    Options options = options_;
+    const Options& now = session_.w.options;
+    for (const OptionField& field : kOptionFields) {
+      if (field.check != nullptr && now.*field.check != window_at_start_.*field.check) {
+        options.*field.check = now.*field.check;
+      }
+      if (field.number != nullptr && now.*field.number != window_at_start_.*field.number) {
+        options.*field.number = now.*field.number;
+      }
+    }
+    return options;
+  }
+
   Session& session_;
   Host& host_;
+  const Options options_;
+  const Options window_at_start_;
+  const std::uint64_t outputs_before_;
 };
 
 }  // namespace
@@ -146,9 +173,11 @@ RunRequest request_for(const Session& session, Host& host, const std::string& in
   request.backup =
       make_backup_name(session.settings, request.output, now, now, session.locale, input);
   request.backup_home = put_at_home(request.backup);
-  // The options every file runs with, decided here alone.
-  request.options = w.options;
-  request.reclen_text = w.reclen_text();
+  // The options every file runs with, decided here alone: the user's, and what this file's own
+  // first bytes call for.
+  FileOptions file = options_for(w, detect_file(input));
+  request.options = file.options;
+  request.reclen_text = std::move(file.reclen_text);
   request.groesse_zeilen_text = w.groesse_zeilen_text();
   request.pacing = pacing;
   if (series != nullptr) {
@@ -160,13 +189,15 @@ RunRequest request_for(const Session& session, Host& host, const std::string& in
   return request;
 }
 
-RunResult run_request(Session& session, Host& host, RunRequest request) {
-  WindowObserver observer(session, host);
+RunResult run_request(Session& session, Host& host, RunRequest request,
+                      std::uint64_t outputs_before) {
+  WindowObserver observer(session, host, request.options, outputs_before);
   session.w.Meldung_details.clear();
   observer.message(request.status_prefix + "Eingabedatei: " + in_quotes(request.input));
+  RunResult result;
+  result.options = request.options;
   ConversionRun run(std::move(request), observer);
   session.end_request = 0;
-  RunResult result;
   result.outcome = run.run();
   if (observer.started) {
     session.conv = run.state();
@@ -197,10 +228,7 @@ RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing)
   }
   RunRequest request = request_for(session, host, w.PfadInput, pacing);
   // The derived name stays for later runs, as long as the input stays.
-  if (w.PfadOutput.empty()) {
-    w.PfadOutput = request.output;
-    w.PfadOutput_derived = true;
-  }
+  if (w.PfadOutput.empty()) w.PfadOutput = request.output;
   return run_request(session, host, std::move(request)).outcome;
 }
 

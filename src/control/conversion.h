@@ -29,8 +29,9 @@ struct SeriesPlace {
   std::uint64_t bytes_total = 0;
 };
 
-// The request that converts this input, from the session's values as they stand: the options
-// and the number fields' texts, the output (PfadOutput for a single input, or else the name
+// The request that converts this input, from the session's values as they stand: the user's
+// options with what this input's first bytes call for (options_for; the input is read for it),
+// the number fields' texts, the output (PfadOutput for a single input, or else the name
 // derived from the input), the backup name from the settings record stamped with the local time
 // read once, and for one file of a series its place (it then gets its derived output name, and
 // the big-file question counts as asked).
@@ -43,13 +44,17 @@ struct RunResult {
   std::string message;         // the status line the run ended with
   std::uint64_t ergaenzt = 0;  // the line breaks inserted, once the run began writing
   RunReport report;            // what it did, once it began writing
+  Options options;             // the options the file was to run with
 };
 
 // Runs the request with its progress, lengths and messages in the window state, the user's
-// events processed at its ticks and its options following the window's. A cancel (abbruch, a
-// signal, the user's session ending) is completed by the run right after the yield in which it
-// was asked; afterwards the program ends when the user or a signal asked for that.
-RunResult run_request(Session& session, Host& host, RunRequest request);
+// events processed at its ticks, and an option the user changes in the window meanwhile applied
+// from the next line on. The output's length adds outputs_before, what a series wrote before
+// this file. A cancel (abbruch, a signal, the user's session ending) is completed by the run
+// right after the yield in which it was asked; afterwards the program ends when the user or a
+// signal asked for that.
+RunResult run_request(Session& session, Host& host, RunRequest request,
+                      std::uint64_t outputs_before = 0);
 
 // The window's Start with one input, and a batch call of one file: converts PfadInput into
 // PfadOutput, which receives the derived output name when it is empty.

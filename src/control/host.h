@@ -27,11 +27,10 @@ class Host {
   virtual void yield() = 0;
   // The modal big-file question; true when the user answers Yes.
   virtual bool confirm_big_file() = 0;
-  // The big-file question once for a series: big_files of the files files are big. The host
-  // that cannot say so asks the question of one file.
-  virtual bool confirm_big_files(std::size_t big_files, std::size_t files) {
-    (void)big_files;
-    (void)files;
+  // The big-file question once for a series, in the words given (big_files_question); true on
+  // Yes. The host that cannot say so asks the question of one file.
+  virtual bool confirm_big_files(std::string_view question) {
+    (void)question;
     return confirm_big_file();
   }
   // True where nobody can see the window (no display): waits that are there for a person to

@@ -5,10 +5,12 @@
 
 #include "base/utf8.h"
 #include "control/conversion.h"
+#include "control/detection.h"
 #include "control/host.h"
 #include "control/option_fields.h"
 #include "control/session.h"
 #include "engine/convert.h"
+#include "engine/run_loop.h"
 #include "engine/texts.h"
 #include "files/naming.h"
 #include "platform/file.h"
@@ -128,34 +130,27 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
 
 }  // namespace
 
-std::string converted_view(const PreviewSample& sample, std::string_view converted,
-                           const Options& options) {
-  std::string shown;
+std::string converted_view(const PreviewSample& sample, std::string_view converted) {
   if (sample.encoding == Encoding::Bytes || sample.encoding == Encoding::Utf8) {
     const detail::TextEncoding encoding = detail::sample_encoding(sample.bytes, sample.cut);
-    shown = detail::display_text(converted, encoding, sample.cut);
-  } else {
-    shown = detail::utf16_text(detail::utf16_units(converted, sample.encoding), false);
-    if (sample.odd_byte) shown += detail::kReplacement;
+    return detail::display_text(converted, encoding, sample.cut);
   }
-  // With a line limit the view holds only what a run would write of the sample: up to the LF
-  // that ends the last line it may write.
-  if (options.Kuerzen && options.GroesseZeilen != 0) {
-    std::uint64_t lfs = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-      if (shown[i] == kLF && ++lfs == options.GroesseZeilen) {
-        shown.resize(i + 1);
-        break;
-      }
-    }
-  }
+  std::string shown = detail::utf16_text(detail::utf16_units(converted, sample.encoding), false);
+  if (sample.odd_byte) shown += detail::kReplacement;
   return shown;
+}
+
+std::string converted_sample(const PreviewSample& sample, const Options& options,
+                             ConvertState& state) {
+  return convert_text(sample.bytes, sample.encoding, options, !sample.cut, state);
 }
 
 void show_converted_sample(Session& session) {
   const PreviewSample& sample = session.preview;
-  const std::string converted = convert(session, sample.bytes, sample.encoding);
-  session.w.Outputtext = converted_view(sample, converted, session.w.options);
+  session.conv = ConvertState{};
+  const std::string converted = converted_sample(sample, session.w.options, session.conv);
+  if (session.conv.ergaenzt != 0) session.w.Meldung = working_message(session.conv.ergaenzt);
+  session.w.Outputtext = converted_view(sample, converted);
 }
 
 std::string input_not_found_message(std::string_view path) {
@@ -201,7 +196,6 @@ PreviewResult vorschau(Session& session, Host& host, const std::string& path) {
                   static_cast<std::size_t>(std::min<std::uint64_t>(length, kPreviewBytes)), got);
   }
   if (error) return not_shown(session, PreviewStatus::Unreadable, std::move(*error));
-  (void)file.close();
   const std::string_view sample(buffer.data(), got);
 
   w.Infilename = displayed_file_name(path);
@@ -213,55 +207,39 @@ PreviewResult vorschau(Session& session, Host& host, const std::string& path) {
   kept.cut = cut;
   kept.odd_byte = false;
   kept.kept = true;
-  std::size_t crs = 0;
-  std::size_t lfs = 0;
+  // The text after a byte order mark, as the run reads it.
+  std::string_view text = sample.substr(bom_size(kept.encoding, sample));
   if (kept.encoding == Encoding::Bytes || kept.encoding == Encoding::Utf8) {
-    // A byte order mark is not part of the text.
-    const std::string_view text = sample.substr(bom_size(kept.encoding, sample));
     if (kept.encoding == Encoding::Utf8) w.Infilename += " (UTF-8)";
     const detail::TextEncoding text_encoding = detail::sample_encoding(text, cut);
     w.Inputtext = detail::display_text(detail::raw_view(text), text_encoding, cut);
-    kept.bytes.assign(text);
-    crs = static_cast<std::size_t>(std::count(text.begin(), text.end(), kCR));
-    lfs = static_cast<std::size_t>(std::count(text.begin(), text.end(), kLF));
   } else {
     w.Infilename += kept.encoding == Encoding::Utf16Le ? " (UTF-16 LE)" : " (UTF-16 BE)";
-    std::string_view text = sample.substr(kBomSize);
-    // A byte that makes no whole unit: cut off by the sample, or the odd last byte of the file.
-    const bool odd = text.size() % 2 != 0;
-    text.remove_suffix(odd ? 1 : 0);
+    // The odd last byte of the file makes no whole unit; a sample that is cut short has none.
+    kept.odd_byte = text.size() % 2 != 0;
     std::u16string units = detail::utf16_units(text, kept.encoding);
     // The first half of a pair whose second half lies beyond the sample is left out.
     if (cut && !units.empty() && is_high_surrogate(units.back())) {
       units.pop_back();
       text.remove_suffix(2);
     }
-    kept.odd_byte = odd && !cut;
     w.Inputtext = detail::utf16_text(units, true);
     if (kept.odd_byte) w.Inputtext += detail::kReplacement;
-    kept.bytes.assign(text);
-    crs = static_cast<std::size_t>(std::count(units.begin(), units.end(), u'\r'));
-    lfs = static_cast<std::size_t>(std::count(units.begin(), units.end(), u'\n'));
   }
+  kept.bytes.assign(text);
 
-  // Each preview converts from a clean state, whatever was previewed or run before.
-  session.conv.ergaenzt = 0;
-  session.conv.letztes = kNoChar;
+  // What this file calls for replaces what the one before called for, and the converted view
+  // shows what a run with the options so decided writes.
+  const Detection found = detect(text, kept.encoding, cut ? &file : nullptr, got);
+  (void)file.close();
+  forget_detection(w);
+  if (apply_detection(w, found)) on_fixe_laenge_click(session, host);
   show_converted_sample(session);
   if (session.conv.ergaenzt > 0) host.paint_status();
 
-  // Detection only ever switches options on.
-  if (crs == 0 && lfs > 0) w.options.Zeilenvorschuebe = true;
-  if (crs == 0 && lfs == 0) {
-    if (!w.options.FixeLaenge) {
-      w.options.FixeLaenge = true;
-      on_fixe_laenge_click(session, host);
-    }
-    w.set_reclen_text("128");
-  }
-
   PreviewResult result;
   result.length = length;
+  result.detection = found;
   return result;
 }
 

@@ -7,6 +7,8 @@
 
 #include "base/file_error.h"
 #include "base/options.h"
+#include "control/detection.h"
+#include "engine/convert.h"
 #include "engine/text_units.h"
 
 namespace quorvelin {
@@ -29,25 +31,33 @@ struct PreviewResult {
   std::uint64_t length = 0;  // the input's length in bytes, when shown
   FileError error;           // the path and the system's reason, when not shown
   std::string message;       // the status line that says why, when not shown
+  Detection detection;       // what the input's first bytes call for, when shown
 
   [[nodiscard]] bool ok() const { return status == PreviewStatus::Shown; }
 };
 
-// Shows the first bytes of PfadInput raw (Inputtext) and converted (Outputtext), its name
-// (Infilename) and length (LaengeInput), and switches on the options the sample calls for.
-// Never creates a file: a missing or unreadable input is reported in the status line and
-// leaves the views and options as they were.
+// Shows the first bytes of PfadInput raw (Inputtext), its name (Infilename) and length
+// (LaengeInput), switches off what detection switched on for the input before and on what this
+// one calls for (detection), and shows in Outputtext what a run with the options so decided
+// writes of those bytes. Never creates a file: a missing or unreadable input is reported in the
+// status line and leaves the views and options as they were.
 PreviewResult vorschau(Session& session, Host& host);
 // The same for another input than PfadInput (a file of a series), which stays as it is.
 PreviewResult vorschau(Session& session, Host& host, const std::string& path);
 
-// Converts the kept preview sample with the options as they stand now and shows it in
-// Outputtext. Through convert it counts into ergaenzt and may write the status line.
+// What a run with these options writes of the kept sample, by the run's own conversion (the
+// bytes after a byte order mark; for a sample that is the start of a longer file, up to where
+// the sample ends). Counts into state.
+std::string converted_sample(const PreviewSample& sample, const Options& options,
+                             ConvertState& state);
+
+// Shows in Outputtext what a run with the options as they stand writes of the kept sample,
+// counting into the session's ergaenzt from 0; when a rule fired, the status line shows the
+// count.
 void show_converted_sample(Session& session);
 
-// The converted view of the sample: its converted bytes as text, up to the line limit.
-std::string converted_view(const PreviewSample& sample, std::string_view converted,
-                           const Options& options);
+// The converted view of the sample: its converted bytes as text.
+std::string converted_view(const PreviewSample& sample, std::string_view converted);
 
 // "Die Eingabedatei '" + path + "' wurde nicht gefunden!"
 std::string input_not_found_message(std::string_view path);

@@ -16,12 +16,19 @@ namespace quorvelin {
 // The bytes the last preview showed, kept so the converted view can follow later option changes
 // without reading the input again.
 struct PreviewSample {
-  // The text converted: the bytes, or for UTF-16 its whole units without the byte order mark.
+  // The text as a run reads it, after the byte order mark: for UTF-16 with the odd last byte of
+  // the file, and without the first half of a pair that the sample's end cuts off.
   std::string bytes;
   Encoding encoding = Encoding::Bytes;
   bool cut = false;       // the bytes are the start of a longer file
   bool odd_byte = false;  // UTF-16: the file ends in a byte that makes no whole unit
   bool kept = false;      // a preview has shown a sample
+};
+
+// A file of the user's choice that is not converted, and why.
+struct SkippedInput {
+  std::string path;
+  std::string reason;
 };
 
 // Everything the program keeps for its whole life: the window state, the settings record, the
@@ -48,6 +55,8 @@ struct Session {
 
   // The files chosen together in the window; empty or one file: PfadInput alone is the input.
   std::vector<std::string> inputs;
+  // Files chosen with them that are not converted (the output of another of them).
+  std::vector<SkippedInput> inputs_skipped;
   // Set when the user asks a run to cancel; a series of files starts no further file then.
   bool cancel_requested = false;
   // What a batch call writes to standard output, a line each; empty: the status line.
@@ -65,6 +74,12 @@ struct Session {
   // and the program ends as that request ends it (platform::end_by_request). 0 when none.
   int end_request = 0;
 };
+
+// Whether the window's next run converts a series of files chosen together, each into its own
+// derived output.
+inline bool several_inputs(const Session& session) {
+  return session.inputs.size() > 1 || !session.inputs_skipped.empty();
+}
 
 // True while a run is in progress (from lauf to fertig).
 inline bool run_in_progress(const Session& session) {

@@ -66,9 +66,12 @@ StartMode without_settings(Session& session, Host& host, std::string message) {
 }
 
 // The options' start-up values: the settings file's where it gives one, else the built-in ones.
-// A checked FixeLaenge or Kuerzen enables its value field.
+// The ones the file gives are the user's. A checked FixeLaenge or Kuerzen enables its value
+// field.
 void set_option_defaults(WindowState& w, const Settings& s) {
   w.set_options(s.options, s.reclen_text, s.groesse_zeilen_text);
+  w.user_set = s.named;
+  w.detected = {};
   w.Reclen_enabled = w.options.FixeLaenge;
   w.GroesseZeilen_enabled = w.options.Kuerzen;
 }
@@ -99,7 +102,7 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
     session.output_lines.push_back(w.Meldung);
     host.report_line(w.Meldung);
   } else {
-    w.PfadInput = files_text(files.size());
+    show_inputs(w, files);
     w.Meldung = "Dateien: " + files_text(files.size());
     host.paint_window();
     const std::vector<FileResult> results =
@@ -108,7 +111,7 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
           host.report_line(session.output_lines.back());
         });
     w.Meldung = series_summary(results);
-    w.Meldung_details = series_details(results);
+    w.Meldung_details = series_details(results, w);
     if (!session.ending) host.paint_status();
     if (all_converted(results)) session.exit_status = kExitConverted;
   }

@@ -15,8 +15,8 @@ struct WindowState {
   // Labels.
   std::string PfadInput;
   std::string PfadOutput;
-  // PfadOutput holds the name a run derived from PfadInput, not one the user chose.
-  bool PfadOutput_derived = false;
+  // More about PfadInput, shown as its tooltip (the chosen files); empty for none.
+  std::string PfadInput_tooltip;
   std::string Infilename;
   std::string Outfilename;
   std::string LaengeInput;
@@ -32,6 +32,13 @@ struct WindowState {
 
   // The options: the check boxes and the values of the number fields Reclen and GroesseZeilen.
   Options options;
+  // The options the user set, by hand or by a line of the settings file: detection leaves them
+  // as the user left them.
+  OptionFlags user_set;
+  // The options detection switched on for the input shown, untouched by the user since; choosing
+  // another input switches them off again. With Reclen, its text before detection set it.
+  OptionFlags detected;
+  std::string reclen_before_detection;
   bool Reclen_enabled = false;
   bool GroesseZeilen_enabled = false;
   // The texts of the number fields as shown. Setting one parses it into its value in options.

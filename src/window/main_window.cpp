@@ -156,8 +156,9 @@ void MainWindow::connect_controls() {
   // way emits toggled, and so does the window showing the state, which is told apart by
   // showing_. The same holds for the texts of the value fields.
   const auto bind = [this](QCheckBox* box, bool Options::*member, void (*logic)(Session&, Host&)) {
-    connect(box, &QCheckBox::toggled, this,
-            [this, member, logic](bool checked) { option_toggled(member, checked, logic); });
+    connect(box, &QCheckBox::toggled, this, [this, box, member, logic](bool checked) {
+      option_toggled(box, member, checked, logic);
+    });
   };
   bind(zeilenvorschuebe_, &Options::Zeilenvorschuebe, nullptr);
   bind(fixe_laenge_, &Options::FixeLaenge, &on_fixe_laenge_click);
@@ -168,7 +169,7 @@ void MainWindow::connect_controls() {
 
   const auto bind_text = [this](QLineEdit* edit, void (WindowState::*set)(std::string)) {
     connect(edit, &QLineEdit::textChanged, this,
-            [this, set](const QString& text) { option_edited(set, text); });
+            [this, edit, set](const QString& text) { option_edited(edit, set, text); });
   };
   bind_text(reclen_, &WindowState::set_reclen_text);
   bind_text(groesse_zeilen_, &WindowState::set_groesse_zeilen_text);
@@ -200,7 +201,8 @@ void MainWindow::undo_later(std::function<void()> show_again) {
       Qt::QueuedConnection);
 }
 
-void MainWindow::option_toggled(bool Options::*member, bool checked,
+// The controls of the options are named like them.
+void MainWindow::option_toggled(const QObject* box, bool Options::*member, bool checked,
                                 void (*logic)(Session&, Host&)) {
   if (showing_ > 0) return;
   session_.w.options.*member = checked;
@@ -209,16 +211,17 @@ void MainWindow::option_toggled(bool Options::*member, bool checked,
     assert(host_ != nullptr);
     logic(session_, *host_);
   }
-  on_option_changed(session_);
+  on_option_changed(session_, box->objectName().toStdString());
   show_state();
 }
 
-void MainWindow::option_edited(void (WindowState::*set)(std::string), const QString& text) {
+void MainWindow::option_edited(const QObject* edit, void (WindowState::*set)(std::string),
+                               const QString& text) {
   if (showing_ > 0) return;
   std::string value = text.toStdString();
   (shown_.*set)(value);
   (session_.w.*set)(std::move(value));
-  on_option_changed(session_);
+  on_option_changed(session_, edit->objectName().toStdString());
   show_state();
 }
 
@@ -232,6 +235,10 @@ void MainWindow::push_state(bool all) {
   WindowState& s = shown_;
 
   set_label(pfad_input_, s.PfadInput, w.PfadInput, all);
+  if (all || s.PfadInput_tooltip != w.PfadInput_tooltip) {
+    s.PfadInput_tooltip = w.PfadInput_tooltip;
+    set_tooltip_details(*pfad_input_, w.PfadInput_tooltip);
+  }
   set_label(pfad_output_, s.PfadOutput, w.PfadOutput, all);
   set_label(infilename_, s.Infilename, w.Infilename, all);
   set_label(outfilename_, s.Outfilename, w.Outfilename, all);

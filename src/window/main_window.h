@@ -80,8 +80,10 @@ class MainWindow : public QWidget {
   void outputfile_click();
   void start_click();
   void ende_click();
-  void option_toggled(bool Options::*member, bool checked, void (*logic)(Session&, Host&));
-  void option_edited(void (WindowState::*set)(std::string), const QString& text);
+  void option_toggled(const QObject* box, bool Options::*member, bool checked,
+                      void (*logic)(Session&, Host&));
+  void option_edited(const QObject* edit, void (WindowState::*set)(std::string),
+                     const QString& text);
   // Shows the window state again in a control whose text was changed by something else.
   void undo_later(std::function<void()> show_again);
   void timer_tick();

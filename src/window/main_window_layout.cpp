@@ -48,6 +48,9 @@ QRect pixels(const ControlSpec& c) {
           c.height / kTwipsPerPixel};
 }
 
+// The property of a WrapLabel that holds the rest of its tooltip.
+constexpr const char* kTooltipDetails = "tooltipDetails";
+
 // A label that wraps long texts onto further lines, breaking inside a word (a path without
 // blanks) when a word does not fit on a line. A text too long for the label shows its end (for a
 // path: the file name) after an ellipsis, and its tooltip holds all of it.
@@ -64,7 +67,10 @@ class WrapLabel : public QLabel {
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QRectF area(contentsRect());
     const QString shown = fitting_end(painter, area, option);
-    setToolTip(shown == text() ? QString() : text());
+    QString tip = shown == text() ? QString() : text();
+    const QString details = property(kTooltipDetails).toString();
+    if (!details.isEmpty()) tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + details;
+    setToolTip(tip);
     painter.drawText(area, shown, option);
   }
 
@@ -202,6 +208,13 @@ void fit_font(QWidget& window) {
 
 // The window opens in the middle of the screen, at a place it sets itself: a dialog shown
 // before the window manager has placed the window is then still centred over it.
+void set_tooltip_details(QLabel& label, const std::string& details) {
+  label.setProperty(kTooltipDetails, QString::fromStdString(details));
+  // Until the next paint finds whether the text fits, the tooltip holds the details alone.
+  label.setToolTip(QString::fromStdString(details));
+  label.update();
+}
+
 void place_centred(QWidget& window) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;

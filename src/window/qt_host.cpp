@@ -13,8 +13,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/system.h"
 #include "control/commands.h"
+#include "platform/system.h"
 #include "window/main_window.h"
 
 namespace quorvelin {
@@ -86,12 +86,8 @@ bool QtHost::confirm_big_file() {
                      "kann. Möchten Sie wirklich fortfahren ?"));
 }
 
-bool QtHost::confirm_big_files(std::size_t big_files, std::size_t files) {
-  if (files <= 1) return confirm_big_file();
-  return ask_big_file(QStringLiteral("Von den %1 gewählten Dateien sind %2 gross, was einige Zeit "
-                                     "in Anspruch nehmen kann. Möchten Sie wirklich fortfahren ?")
-                          .arg(files)
-                          .arg(big_files));
+bool QtHost::confirm_big_files(std::string_view question) {
+  return ask_big_file(QString::fromUtf8(question.data(), static_cast<qsizetype>(question.size())));
 }
 
 bool QtHost::ask_big_file(const QString& text) {

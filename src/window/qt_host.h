@@ -36,7 +36,7 @@ class QtHost final : public Host {
   void paint_window() override;
   void yield() override;
   bool confirm_big_file() override;
-  bool confirm_big_files(std::size_t big_files, std::size_t files) override;
+  bool confirm_big_files(std::string_view question) override;
   bool unattended() override { return unattended_; }
   // Written to standard output at once.
   void report_line(std::string_view line) override;

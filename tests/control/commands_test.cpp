@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/conversion.h"
+#include "control/series.h"
 #include "control/session.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
@@ -155,7 +156,7 @@ TEST_F(InputChosen, EmptyNameChangesNothing) {
   EXPECT_FALSE(s.w.Start_enabled);
 }
 
-TEST_F(InputChosen, PreviewsEnablesStartAndKeepsTheOutput) {
+TEST_F(InputChosen, PreviewsEnablesStartAndClearsTheOutput) {
   s.locale.thousands_sep = ".";
   const std::string path = dir.write("liste.txt", std::string(1234, 'a') + "\n");
   s.w.PfadOutput = "/frueher/aus.txt";
@@ -166,7 +167,7 @@ TEST_F(InputChosen, PreviewsEnablesStartAndKeepsTheOutput) {
   EXPECT_EQ(s.w.Meldung, "Ausgabedatei wählen oder Konvertierung starten...");
   EXPECT_TRUE(s.w.Start_enabled);
   EXPECT_EQ(s.w.LaengeInput, "Länge: 1.235 Bytes");
-  EXPECT_EQ(s.w.PfadOutput, "/frueher/aus.txt");
+  EXPECT_EQ(s.w.PfadOutput, "") << "the output belonged to the input before";
 }
 
 TEST_F(InputChosen, MissingFileLeavesStartAsItWas) {
@@ -181,10 +182,11 @@ TEST_F(InputChosen, MissingFileLeavesStartAsItWas) {
   }
 }
 
-// A run derives a_Out.txt for a.txt; choosing b.txt clears that name, so the next run derives
-// b_Out.txt. An output chosen in the Save dialog stays for every later input.
-TEST_F(InputChosen, ADerivedOutputFollowsTheInputAChosenOneStays) {
-  s.settings.Backpfad = dir.file("sicher_%%DAT%%.txt");
+// An output belongs to its input, derived or chosen: a.txt runs into a_Out.txt, and choosing b.txt
+// clears that name, so the next run derives b_Out.txt. An output chosen in the Save dialog for
+// b.txt is not overwritten by the run of the next input either.
+TEST_F(InputChosen, AnOutputDerivedOrChosenBelongsToItsInput) {
+  s.settings.Backpfad = dir.file("sicher_%%NAME%%_%%DAT%%.txt");
   s.settings.Date = "yyyymmdd";
   s.settings.Time = "hhnnss";
   const std::string a = dir.write("a.txt", "eins\r\n");
@@ -194,17 +196,15 @@ TEST_F(InputChosen, ADerivedOutputFollowsTheInputAChosenOneStays) {
   EXPECT_EQ(s.w.PfadOutput, dir.file("a_Out.txt"));
   ASSERT_TRUE(on_input_chosen(s, host, b));
   EXPECT_EQ(s.w.PfadOutput, "");
+  on_output_chosen(s, dir.file("import.csv"));
   ASSERT_EQ(run_conversion(s, host), RunOutcome::Finished);
-  EXPECT_EQ(testing::read_file(dir.file("a_Out.txt")), "eins\r\n");
-  EXPECT_EQ(testing::read_file(dir.file("b_Out.txt")), "zwei\r\n");
+  EXPECT_EQ(testing::read_file(dir.file("import.csv")), "zwei\r\n");
 
-  on_output_chosen(s, dir.file("ziel.txt"));
-  for (const std::string& input : {a, b}) {
-    ASSERT_TRUE(on_input_chosen(s, host, input));
-    EXPECT_EQ(s.w.PfadOutput, dir.file("ziel.txt"));
-    ASSERT_EQ(run_conversion(s, host), RunOutcome::Finished);
-    EXPECT_EQ(testing::read_file(dir.file("ziel.txt")), testing::read_file(input));
-  }
+  ASSERT_TRUE(on_input_chosen(s, host, a));
+  EXPECT_EQ(s.w.PfadOutput, "");
+  ASSERT_EQ(run_conversion(s, host), RunOutcome::Finished);
+  EXPECT_EQ(testing::read_file(dir.file("import.csv")), "zwei\r\n") << "not overwritten";
+  EXPECT_EQ(s.w.PfadOutput, dir.file("a_Out.txt"));
 }
 
 // The kept sample of a UTF-16 file is converted again in its units when an option changes.
@@ -212,12 +212,126 @@ TEST_F(InputChosen, AKeptUtf16SampleFollowsTheOptions) {
   const std::string path =
       dir.write("unicode.txt", testing::utf16_file(u"a\U0001F600b\ncd", Encoding::Utf16Be) + "X");
   ASSERT_TRUE(on_input_chosen(s, host, path));
-  EXPECT_EQ(s.w.Outputtext, "a😀b\r\ncd\xef\xbf\xbd");
+  // The whole file is in the sample: its last line gets its line end, the odd byte comes last.
+  EXPECT_EQ(s.w.Outputtext, "a😀b\r\ncd\r\n\xef\xbf\xbd");
   s.w.options.FixeLaenge = true;
+  on_option_changed(s, "FixeLaenge");
   s.w.set_reclen_text("1");
+  on_option_changed(s, "Reclen");
   s.w.options.Zeilenvorschuebe = false;
-  on_option_changed(s);
-  EXPECT_EQ(s.w.Outputtext, "a\r\n😀\r\nb\r\n\n\r\nc\r\nd\xef\xbf\xbd");
+  on_option_changed(s, "Zeilenvorschuebe");
+  EXPECT_EQ(s.w.Outputtext, "a\r\n😀\r\nb\r\n\n\r\nc\r\nd\r\n\xef\xbf\xbd");
+}
+
+// What detection switched on belongs to the file it was detected for: choosing another input
+// switches it off again and gives Reclen back its text, unless the user set the option since.
+TEST_F(InputChosen, AnotherInputForgetsWhatDetectionSwitchedOn) {
+  const std::string records = dir.write("satz.dat", std::string(400, 'r'));
+  const std::string csv = dir.write("kunden.csv", std::string(200, 'c') + "\r\n");
+  const std::string empty = dir.write("leer.txt", "");
+  s.w.set_reclen_text("70");
+
+  ASSERT_TRUE(on_input_chosen(s, host, records));
+  EXPECT_TRUE(s.w.options.FixeLaenge);
+  EXPECT_EQ(s.w.reclen_text(), "128");
+  ASSERT_TRUE(on_input_chosen(s, host, csv));
+  EXPECT_FALSE(s.w.options.FixeLaenge);
+  EXPECT_FALSE(s.w.Reclen_enabled);
+  EXPECT_EQ(s.w.reclen_text(), "70");
+  EXPECT_EQ(s.w.Outputtext, std::string(200, 'c') + "\r\n") << "not cut at 128";
+  // An empty file calls for nothing.
+  ASSERT_TRUE(on_input_chosen(s, host, records));
+  ASSERT_TRUE(on_input_chosen(s, host, empty));
+  EXPECT_FALSE(s.w.options.FixeLaenge);
+
+  // Set by the user, an option stays as the user left it: a record length typed for a detected
+  // FixeLaenge stays, and so does FixeLaenge checked by hand.
+  ASSERT_TRUE(on_input_chosen(s, host, records));
+  s.w.set_reclen_text("100");
+  on_option_changed(s, "Reclen");
+  ASSERT_TRUE(on_input_chosen(s, host, csv));
+  EXPECT_FALSE(s.w.options.FixeLaenge);
+  EXPECT_EQ(s.w.reclen_text(), "100");
+  s.w.options.FixeLaenge = true;
+  on_option_changed(s, "FixeLaenge");
+  ASSERT_TRUE(on_input_chosen(s, host, records));
+  ASSERT_TRUE(on_input_chosen(s, host, csv));
+  EXPECT_TRUE(s.w.options.FixeLaenge);
+  EXPECT_EQ(s.w.Outputtext, std::string(100, 'c') + "\r\n" + std::string(100, 'c') + "\r\n");
+}
+
+// VT or GS in the sample while their options are off: the status line says so; the options stay.
+TEST_F(InputChosen, FileMakerCharactersWithTheirOptionsOffAreNoted) {
+  const struct {
+    const char* content;
+    bool cr, wdh;
+    bool noted;
+  } table[] = {
+      {"a\vb\r\n", false, false, true},
+      {"a\x1d"
+       "b\r\n",
+       true, false, true},
+      {"a\vb\r\n", true, false, false},
+      {"a\vb\x1d\r\n", true, true, false},
+      {"ab\r\n", false, false, false},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.content);
+    s.w.options.FileMakerCR = row.cr;
+    s.w.options.FileMakerWdh = row.wdh;
+    ASSERT_TRUE(on_input_chosen(s, host, dir.write("fm.tab", row.content)));
+    EXPECT_EQ(s.w.Meldung, row.noted ? "FileMaker-Trennzeichen gefunden: Optionen 'FileMaker Pro "
+                                       "…' prüfen."
+                                     : "Ausgabedatei wählen oder Konvertierung starten...");
+    EXPECT_EQ(s.w.options.FileMakerCR, row.cr);
+    EXPECT_EQ(s.w.options.FileMakerWdh, row.wdh);
+  }
+}
+
+// Chosen together with its input, a file that is that input's output is skipped: converting the
+// input replaces it. Chosen alone, or with other files, it is converted.
+TEST_F(InputChosen, AnOutputChosenWithItsInputIsSkipped) {
+  s.settings.Backpfad = dir.file("sicher_%%NAME%%_%%DAT%%.txt");
+  s.settings.Date = "yyyymmdd";
+  s.settings.Time = "hhnnss";
+  const std::string liste = dir.write("liste.txt", "neu\n");
+  const std::string liste_out = dir.write("liste_Out.txt", "alt\n");
+  const std::string other = dir.write("andere.txt", "x\n");
+  ASSERT_TRUE(on_inputs_chosen(s, host, {liste_out, other, liste}));
+  EXPECT_EQ(s.inputs, (std::vector<std::string>{other, liste}));
+  EXPECT_EQ(s.w.PfadInput, "2 Dateien");
+  EXPECT_EQ(s.w.PfadInput_tooltip,
+            other + "\n" + liste + "\n" + liste_out +
+                " (Übersprungen: Ausgabedatei der mitgewählten Datei liste.txt.)");
+  start_conversion(s, host);
+  EXPECT_EQ(testing::read_file(liste_out), "neu\r\n");
+  EXPECT_FALSE(fs::exists(dir.file("liste_Out_Out.txt")));
+  EXPECT_EQ(s.w.Meldung, "Fertig! 2 Dateien, 2 <CR> ergänzt, 1 übersprungen.");
+  EXPECT_EQ(s.w.Meldung_details,
+            "andere.txt: Fertig!  1 <CR> ergänzt.\nliste.txt: Fertig!  1 <CR> ergänzt.\n"
+            "liste_Out.txt: Übersprungen: Ausgabedatei der mitgewählten Datei liste.txt.");
+
+  // With only its input, it is still skipped and said so; a series of one file runs.
+  ASSERT_TRUE(on_inputs_chosen(s, host, {liste, liste_out}));
+  EXPECT_EQ(s.w.PfadInput, "1 Datei");
+  EXPECT_FALSE(s.w.Outputfile_enabled);
+  start_conversion(s, host);
+  EXPECT_EQ(s.w.Meldung, "Fertig! 1 Datei, 1 <CR> ergänzt, 1 übersprungen.");
+  EXPECT_FALSE(fs::exists(dir.file("liste_Out_Out.txt")));
+
+  // Alone, or with a file that is not its input, it is converted like any other.
+  ASSERT_TRUE(on_inputs_chosen(s, host, {liste_out}));
+  start_conversion(s, host);
+  EXPECT_EQ(testing::read_file(dir.file("liste_Out_Out.txt")), "neu\r\n");
+  ASSERT_TRUE(on_inputs_chosen(s, host, {liste_out, other}));
+  EXPECT_EQ(s.inputs, (std::vector<std::string>{liste_out, other}));
+  // Of a chain, only the output of a file that is converted is skipped.
+  const std::string out_out = dir.file("liste_Out_Out.txt");
+  std::vector<std::string> chain{liste, liste_out, out_out};
+  const std::vector<SkippedInput> skipped = outputs_of_others(chain);
+  EXPECT_EQ(chain, (std::vector<std::string>{liste, out_out}));
+  ASSERT_EQ(skipped.size(), 1U);
+  EXPECT_EQ(skipped[0].path, liste_out);
 }
 
 TEST(OutputChosen, TakesOnlyANonEmptyName) {

@@ -14,6 +14,8 @@
 #include "control/preview.h"
 #include "control/session.h"
 #include "control/startup.h"
+#include "engine/texts.h"
+#include "files/naming.h"
 #include "platform/path.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
@@ -91,7 +93,7 @@ TEST_F(Series, SeveralPathsConvertEachInTurnWithALinePerFileAndOneWait) {
                                       wide + ": Fertig!  2 <CR> ergänzt."}));
   EXPECT_EQ(host.reported, s.output_lines) << "each line as soon as its file is done";
   EXPECT_EQ(s.w.Meldung,
-            "Fertig! 2 von 3 Dateien, 4 <CR> ergänzt; 1 nicht umgewandelt, zuerst "
+            "Fehler bei 1 von 3 Dateien, 2 umgewandelt, 4 <CR> ergänzt; zuerst "
             "fehlt.txt: " +
                 input_not_found_message(missing));
   // One wait of three seconds, after the last file (the runs' yields move the clock a little).
@@ -111,6 +113,75 @@ TEST_F(Series, EachFileIsDetectedOnItsOwn) {
                                                   std::string(128, 'r') + "\r\n" +
                                                   std::string(44, 'r') + "\r\n");
   EXPECT_EQ(read_file(dir.file("2_Out.txt")), std::string(200, 'z') + "\r\n");
+}
+
+// Office exports of every kind, as a user drops them together. Each file's output must be what
+// converting that file alone writes.
+struct MixedFile {
+  const char* name;
+  std::string bytes;
+};
+
+std::vector<MixedFile> mixed_files() {
+  std::string wide_header;
+  for (int i = 0; i < 90; ++i) wide_header += "Spalte" + std::to_string(i) + ";";
+  const std::string long_line = std::string(200, 'w') + "\n";
+  return {
+      {"kunden.csv", "Nr;Name\r\n1;M\xfcller\r\n2;Schmidt\r\n"},
+      {"satz.dat", std::string(400, 'r')},
+      {"lang.csv", long_line + long_line},
+      {"leer.txt", ""},
+      {"lang2.csv", long_line + long_line},
+      {"breit.csv", wide_header + "\n" + std::string(300, 'x') + "\n"},
+      {"export.tab", "Name\vZeile 2\x1dWert 2\r\nB\vC\r\n"},
+      {"liste.txt", "eins\nzwei\n"},
+      {"utf8.txt",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e\nStra\xC3\x9F"
+       "e \xE2\x82\xAC\n"},
+      {"utf16.txt", testing::utf16_file(u"a\r\nb\n\u00e4", Encoding::Utf16Le)},
+  };
+}
+
+TEST_F(Series, MixedFilesEachRunWithTheirOwnOptionsAsIfConvertedAlone) {
+  write_settings();
+  std::vector<std::string> paths;
+  std::vector<std::string> alone;
+  for (const MixedFile& f : mixed_files()) {
+    paths.push_back(dir.write(f.name, f.bytes));
+    Session single;
+    FakeHost single_host;
+    single_host.nobody_sees = true;
+    ASSERT_EQ(start_up(single, single_host, paths.back(), {dir.utf8_path()}), StartMode::Batch);
+    EXPECT_EQ(single.exit_status, 0) << f.name << ": " << single.w.Meldung;
+    const std::string output = default_output_name(paths.back());
+    alone.push_back(read_file(output));
+    fs::remove(output);
+  }
+  // Alone, each gets what it calls for: records of 128 for the file without line ends only.
+  EXPECT_EQ(alone[1], std::string(128, 'r') + "\r\n" + std::string(128, 'r') + "\r\n" +
+                          std::string(128, 'r') + "\r\n" + std::string(16, 'r') + "\r\n");
+  EXPECT_EQ(alone[2], std::string(200, 'w') + "\r\n" + std::string(200, 'w') + "\r\n");
+  EXPECT_EQ(alone[3], "");
+  EXPECT_EQ(alone[5].find('\n'), alone[5].find("\r\n") + 1) << "the wide header is one line";
+  EXPECT_GT(alone[5].find("\r\n"), 600U);
+
+  host.nobody_sees = true;
+  EXPECT_EQ(start(paths), StartMode::Batch);
+  EXPECT_EQ(s.exit_status, 0) << s.w.Meldung;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(read_file(default_output_name(paths[i])), alone[i]) << paths[i];
+  }
+  EXPECT_EQ(s.w.Meldung, "Fertig! 10 Dateien, 14 <CR> ergänzt.");
+  // The tooltip names what detection switched on for a file; the window shows the user's options.
+  EXPECT_FALSE(s.w.options.FixeLaenge);
+  EXPECT_NE(s.w.Meldung_details.find("\nsatz.dat: Feste Datensatzlänge 128 (erkannt) – Fertig!  3 "
+                                     "<CR> ergänzt.\nlang.csv: Fertig!  2 <CR> ergänzt.\n"),
+            std::string::npos)
+      << s.w.Meldung_details;
+  std::uint64_t written = 0;
+  for (const std::string& a : alone) written += a.size();
+  EXPECT_EQ(s.w.LaengeOutput, length_text(written)) << "the outputs written, all together";
 }
 
 TEST_F(Series, AFolderGivesItsOwnRegularFilesInNameOrder) {
@@ -163,7 +234,7 @@ TEST_F(Series, InpfadMayNameAFolderAndAnEmptyOneConvertsNothing) {
   EXPECT_EQ(again.output_lines, std::vector<std::string>{"Keine Datei zum Umwandeln gefunden."});
 }
 
-TEST_F(Series, TheBigFileQuestionComesOnceAndANoConvertsNone) {
+TEST_F(Series, TheBigFileQuestionComesOnceNamingTheBigOnesAndANoSkipsThem) {
   write_settings();
   const std::string big1 = dir.write("g1.txt", std::string(20000, 'x') + "\n");
   const std::string small = dir.write("k.txt", "k\n");
@@ -171,14 +242,22 @@ TEST_F(Series, TheBigFileQuestionComesOnceAndANoConvertsNone) {
   host.big_file_answer = false;
   EXPECT_EQ(start({big1, small, big2}), StartMode::Batch);
   EXPECT_EQ(host.big_file_questions, 1);
-  EXPECT_EQ(host.asked_big_files, (std::vector<std::pair<std::size_t, std::size_t>>{{2, 3}}));
+  EXPECT_EQ(host.asked_big_files,
+            std::vector<std::string>{
+                "Von den 3 gewählten Dateien sind 2 gross, was einige Zeit in Anspruch nehmen "
+                "kann:\ng1.txt\ng2.txt\nMöchten Sie die grossen Dateien wirklich umwandeln ? Bei "
+                "Nein wird nur die andere umgewandelt."});
   EXPECT_EQ(s.exit_status, 1);
-  EXPECT_EQ(files(), (std::set<std::string>{"quorvelin.ini", "g1.txt", "k.txt", "g2.txt"}));
-  ASSERT_EQ(s.output_lines.size(), 3U);
-  EXPECT_EQ(s.output_lines[1],
-            small +
-                ": Nicht umgewandelt: Die Frage nach grossen Dateien wurde mit Nein "
-                "beantwortet.");
+  EXPECT_EQ(files(), (std::set<std::string>{"quorvelin.ini", "g1.txt", "k.txt", "g2.txt",
+                                            "k_Out.txt", "sicher_k_20261213_090507.txt"}));
+  EXPECT_EQ(s.output_lines,
+            (std::vector<std::string>{
+                big1 + ": Nicht umgewandelt: Die Frage nach grossen Dateien wurde mit Nein "
+                       "beantwortet.",
+                small + ": Fertig!  1 <CR> ergänzt.",
+                big2 + ": Nicht umgewandelt: Die Frage nach grossen Dateien wurde mit Nein "
+                       "beantwortet."}));
+  EXPECT_EQ(s.w.Meldung, "Fertig! 1 von 3 Dateien, 1 <CR> ergänzt, 2 grosse übersprungen.");
   EXPECT_GE(waited(), 3.0) << "the wait follows all the same";
 
   // Yes converts them all, without asking again.
@@ -205,14 +284,11 @@ TEST_F(Series, ACancelEndsTheCurrentFileAndStartsNoFurtherOne) {
   EXPECT_TRUE(fs::exists(dir.file("a_Out.txt")));
   EXPECT_FALSE(fs::exists(dir.file("b_Out.txt")));
   EXPECT_FALSE(fs::exists(dir.file("c_Out.txt")));
-  ASSERT_EQ(s.output_lines.size(), 3U);
-  EXPECT_EQ(s.output_lines[2], c + ": Nicht begonnen: Ausführung wurde abgebrochen.");
-  const std::string head =
-      "Fertig! 1 von 3 Dateien, 3 <CR> ergänzt; 1 nicht begonnen; 1 nicht umgewandelt, "
-      "zuerst b.txt: ";
-  const std::string tail = " <CR> ergänzt; Ausführung wurde abgebrochen!";
-  EXPECT_EQ(s.w.Meldung.substr(0, head.size()), head) << s.w.Meldung;
-  EXPECT_EQ(s.w.Meldung.substr(s.w.Meldung.size() - tail.size()), tail) << s.w.Meldung;
+  EXPECT_EQ(s.output_lines,
+            (std::vector<std::string>{a + ": Fertig!  3 <CR> ergänzt.",
+                                      b + ": Nicht geschrieben: Ausführung wurde abgebrochen.",
+                                      c + ": Nicht begonnen: Ausführung wurde abgebrochen."}));
+  EXPECT_EQ(s.w.Meldung, "Abgebrochen nach 1 von 3 Dateien, 3 <CR> ergänzt, 2 nicht geschrieben.");
 }
 
 TEST_F(Series, StatusLineNamesTheFileAndProgressRunsOverAllBytes) {
@@ -241,6 +317,67 @@ TEST_F(Series, StatusLineNamesTheFileAndProgressRunsOverAllBytes) {
             meldungen.end());
   // The files are named in the status line; the input's label says how many there are.
   EXPECT_EQ(shown_inputs, std::set<std::string>{"2 Dateien"});
+}
+
+// The summary leads with what the user must know: failures first, then a cancel; "Fertig!" only
+// when nothing failed or was cut short.
+TEST(SeriesSummary, SaysWhatHappenedToTheFiles) {
+  const auto done = [](const char* name, std::uint64_t n) {
+    FileResult r;
+    r.path = std::string("/d/") + name;
+    r.started = true;
+    r.outcome = RunOutcome::Finished;
+    r.ergaenzt = n;
+    r.message = "Fertig! " + count_text(n) + " <CR> ergänzt.";
+    return r;
+  };
+  const auto ended = [](const char* name, RunOutcome outcome, std::string message) {
+    FileResult r;
+    r.path = std::string("/d/") + name;
+    r.started = true;
+    r.outcome = outcome;
+    r.message = std::move(message);
+    return r;
+  };
+  const auto not_begun = [](const char* name, NotBegun why, std::string message) {
+    FileResult r;
+    r.path = std::string("/d/") + name;
+    r.not_begun = why;
+    r.message = std::move(message);
+    return r;
+  };
+  const FileResult failed = ended("b.txt", RunOutcome::Failed, "Fehler: kaputt");
+  const FileResult aborted =
+      ended("c.txt", RunOutcome::Aborted, "Nicht geschrieben: Ausführung wurde abgebrochen.");
+  const FileResult later =
+      not_begun("d.txt", NotBegun::Cancelled, "Nicht begonnen: Ausführung wurde abgebrochen.");
+  const FileResult big = not_begun("g.txt", NotBegun::BigFile, "Nicht umgewandelt: gross");
+  const FileResult output = not_begun("a_Out.txt", NotBegun::OutputOfAnother, "Übersprungen");
+  const struct {
+    const char* name;
+    std::vector<FileResult> results;
+    std::string summary;
+  } table[] = {
+      {"all converted", {done("a.txt", 2), done("e.txt", 3)}, "Fertig! 2 Dateien, 5 <CR> ergänzt."},
+      {"cancelled",
+       {done("a.txt", 2), aborted, later},
+       "Abgebrochen nach 1 von 3 Dateien, 2 <CR> ergänzt, 2 nicht geschrieben."},
+      {"failed",
+       {done("a.txt", 2), failed, done("e.txt", 3), failed},
+       "Fehler bei 2 von 4 Dateien, 2 umgewandelt, 5 <CR> ergänzt; zuerst b.txt: Fehler: kaputt"},
+      {"failed and cancelled",
+       {failed, done("a.txt", 2), aborted, later},
+       "Fehler bei 1 von 4 Dateien, 1 umgewandelt, 2 <CR> ergänzt, abgebrochen: 2 nicht "
+       "geschrieben; zuerst b.txt: Fehler: kaputt"},
+      {"big files skipped",
+       {big, done("a.txt", 2), output},
+       "Fertig! 1 von 2 Dateien, 2 <CR> ergänzt, 1 grosse übersprungen, 1 übersprungen."},
+      {"all big files skipped", {big, big}, "Nicht umgewandelt: gross"},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(series_summary(row.results), row.summary);
+  }
 }
 
 TEST(BatchPaths, OnePathWithBlanksStaysWholeOtherwiseEachArgumentIsAPath) {

@@ -572,10 +572,18 @@ TEST_F(StartUp, BatchWithOptionsFromTheSettingsFile) {
        "a\r\nb\r\n\x1D"
        "c\r\n",
        0, 0},
-      // Detection still switches on: bare LFs get their CR despite Zeilenvorschuebe=0 ...
-      {"DetectionSwitchesOn", "Zeilenvorschuebe=0\r\n", "a\nb\n", "a\r\nb\r\n", 0, 0},
-      // ... and a sample without line ends sets the record length 128 over the file's.
-      {"DetectionSetsReclen", "FixeLaenge=1\r\nReclen=50\r\n", record,
+      // An option the file names is the user's, which detection leaves as it is: bare LFs stay
+      // bare with Zeilenvorschuebe=0 ...
+      {"NamedZeilenvorschuebeStays", "Zeilenvorschuebe=0\r\n", "a\nb\n", "a\nb\n", 0, 0},
+      // ... a file without line ends is not split with FixeLaenge=0 ...
+      {"NamedFixeLaengeStays", "FixeLaenge=0\r\n", record, record + "\r\n", 0, 0},
+      // ... and keeps the record length of the file.
+      {"NamedReclenStays", "FixeLaenge=1\r\nReclen=50\r\n", record,
+       std::string(50, 'x') + "\r\n" + std::string(50, 'x') + "\r\n" + std::string(50, 'x') +
+           "\r\n" + std::string(50, 'x') + "\r\n",
+       0, 0},
+      // Without them detection switches on what the file calls for: records of 128.
+      {"DetectionSwitchesOn", "", record,
        std::string(128, 'x') + "\r\n" + std::string(72, 'x') + "\r\n", 0, 0},
       // A record length from the file applies where the sample has line ends.
       {"Reclen", "FixeLaenge=1\r\nReclen=3\r\n", "abcdefg\r\n", "abc\r\ndef\r\ng\r\n", 0, 0},

@@ -24,8 +24,8 @@ class FakeHost : public Host {
     ++big_file_questions;
     return big_file_answer;
   }
-  bool confirm_big_files(std::size_t big_files, std::size_t files) override {
-    asked_big_files.push_back({big_files, files});
+  bool confirm_big_files(std::string_view question) override {
+    asked_big_files.emplace_back(question);
     return confirm_big_file();
   }
   bool unattended() override { return nobody_sees; }
@@ -61,8 +61,8 @@ class FakeHost : public Host {
   int window_paints = 0;
   int yields = 0;
   int big_file_questions = 0;
-  // Each series question: how many big files of how many.
-  std::vector<std::pair<std::size_t, std::size_t>> asked_big_files;
+  // The words of each series' big-file question.
+  std::vector<std::string> asked_big_files;
   int end_questions = 0;
   std::vector<FocusTarget> focus_requests;
   bool ended = false;

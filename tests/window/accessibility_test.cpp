@@ -229,19 +229,23 @@ TEST_F(AccessibleWindowTest, ShowingTheStateRunsNoHandler) {
   EXPECT_FALSE(control<QLineEdit>("GroesseZeilen")->isEnabled());
   EXPECT_EQ(focus_name(), "Inputfile");
 
-  // The preview converts with the options from before its detection; the detection checks
-  // Zeilenvorschuebe and FixeLaenge, and showing that converts nothing again.
+  // An option the user set stays as the user left it: Zeilenvorschuebe unchecked through the
+  // accessibility action stays so for a file with bare LFs, and the converted view shows them.
   change(control<QCheckBox>("Zeilenvorschuebe"), Way::AccessibleToggle);
   dialogs.answers = {dir.write("lf.txt", "a\nb")};
   QTest::mouseClick(control<QPushButton>("Inputfile"), Qt::LeftButton);
-  EXPECT_TRUE(control<QCheckBox>("Zeilenvorschuebe")->isChecked());
-  EXPECT_EQ(session.w.Outputtext, "a\nb");
+  EXPECT_FALSE(control<QCheckBox>("Zeilenvorschuebe")->isChecked());
+  EXPECT_EQ(session.w.Outputtext, "a\nb\r\n");
 
+  // The detection checks FixeLaenge; the converted view shows the records a run writes, and
+  // showing the checked box runs no handler that would convert or move the focus again.
   dialogs.answers = {dir.write("saetze.txt", std::string(300, 'r'))};
   QTest::mouseClick(control<QPushButton>("Inputfile"), Qt::LeftButton);
   EXPECT_TRUE(control<QCheckBox>("FixeLaenge")->isChecked());
-  EXPECT_EQ(session.w.Outputtext, std::string(300, 'r')) << "not split at 128";
+  EXPECT_EQ(session.w.Outputtext, std::string(128, 'r') + "\r\n" + std::string(128, 'r') + "\r\n" +
+                                      std::string(44, 'r') + "\r\n");
   EXPECT_EQ(focus_name(), "Reclen");
+  EXPECT_FALSE(session.w.user_set.FixeLaenge) << "a detected option is not the user's";
   expect_widgets_agree();
 }
 

@@ -158,7 +158,7 @@ class CommandsTest : public WindowTest {
   TempDir dir;
 };
 
-TEST_F(CommandsTest, ChosenFilesAreConvertedAndANewInputKeepsTheOutput) {
+TEST_F(CommandsTest, ChosenFilesAreConvertedAndANewInputGetsItsOwnOutput) {
   const std::string first = dir.write("erste.txt", "eins\nzwei\r\ndrei");
   const std::string second = dir.write("zweite.txt",
                                        "vier\nf\xfc"
@@ -175,19 +175,21 @@ TEST_F(CommandsTest, ChosenFilesAreConvertedAndANewInputKeepsTheOutput) {
   EXPECT_EQ(meldung(), "Fertig!  1 <CR> ergänzt.");
   fs::remove(backup);
 
-  // The output stays chosen for the next input, and the next run writes there.
+  // The output chosen belongs to the first input: the next input gets its own, and the file
+  // chosen for the first is not overwritten.
   choose_input(second);
   EXPECT_EQ(control<QLabel>("PfadInput")->text().toStdString(), second);
-  EXPECT_EQ(control<QLabel>("PfadOutput")->text().toStdString(), output);
+  EXPECT_EQ(control<QLabel>("PfadOutput")->text().toStdString(), "");
   EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
   click("Start");
-  EXPECT_EQ(read_file(output),
+  EXPECT_EQ(control<QLabel>("PfadOutput")->text().toStdString(), dir.file("zweite_Out.txt"));
+  EXPECT_EQ(read_file(dir.file("zweite_Out.txt")),
             "vier\r\nf\xfc"
             "nf\r\n");
   EXPECT_EQ(read_file(backup_in(dir.path())),
             "vier\r\nf\xfc"
             "nf\r\n");
-  EXPECT_FALSE(fs::exists(dir.file("zweite_Out.txt")));
+  EXPECT_EQ(read_file(output), "eins\r\nzwei\r\ndrei\r\n");
   EXPECT_EQ(meldung(), "Fertig!  2 <CR> ergänzt.");
 }
 
@@ -403,7 +405,7 @@ TEST_F(CommandsTest, ACutAtTheLineLimitAndRecordsOfUtf8Characters) {
   ASSERT_TRUE(control<QCheckBox>("FixeLaenge")->isChecked());
   control<QLineEdit>("Reclen")->selectAll();
   QTest::keyClicks(control<QLineEdit>("Reclen"), "3");
-  EXPECT_EQ(control<QPlainTextEdit>("Outputtext")->toPlainText().toStdString(), "Grü\nße€\nxy");
+  EXPECT_EQ(control<QPlainTextEdit>("Outputtext")->toPlainText().toStdString(), "Grü\nße€\nxy\n");
   clock += kCancelGuard;
   click("Start");
   EXPECT_EQ(read_file(dir.file("umlaute_Out.txt")),
@@ -449,18 +451,20 @@ TEST_F(CommandsTest, ValueFieldsFollowTheirBoxesAlsoWhenThePreviewChecksOne) {
   EXPECT_FALSE(control<QLineEdit>("GroesseZeilen")->isEnabled());
   EXPECT_EQ(control<QLineEdit>("GroesseZeilen")->text().toStdString(), "250");
 
-  // A sample without CR and LF checks FixeLaenge as a click would: Reclen takes "128" over
-  // what the user typed, is enabled and has the focus.
-  click_box("FixeLaenge");
-  control<QLineEdit>("Reclen")->selectAll();
-  QTest::keyClicks(control<QLineEdit>("Reclen"), "64");
-  click_box("FixeLaenge");
-  ASSERT_FALSE(control<QLineEdit>("Reclen")->isEnabled());
+  // A file without CR and LF checks FixeLaenge as a click would: Reclen is enabled and has the
+  // focus.
   choose_input(dir.write("saetze.txt", std::string(700, 'r')));
   EXPECT_TRUE(control<QCheckBox>("FixeLaenge")->isChecked());
   EXPECT_TRUE(control<QLineEdit>("Reclen")->isEnabled());
   EXPECT_EQ(control<QLineEdit>("Reclen")->text().toStdString(), "128");
   EXPECT_EQ(focus_name(), "Reclen");
+
+  // Unchecked by the user, it stays so for the next such file, with its field disabled.
+  click_box("FixeLaenge");
+  choose_input(dir.write("mehr_saetze.txt", std::string(700, 's')));
+  EXPECT_FALSE(control<QCheckBox>("FixeLaenge")->isChecked());
+  EXPECT_FALSE(control<QLineEdit>("Reclen")->isEnabled());
+  EXPECT_EQ(session.w.Outputtext, std::string(600, 's'));
 }
 
 TEST_F(CommandsTest, TheConvertedPreviewFollowsTheOptions) {
@@ -542,6 +546,33 @@ TEST_F(CommandsTest, TheConvertedPreviewFollowsTheOptions) {
   }
   EXPECT_FALSE(session.w.options.Zeilenvorschuebe) << "no detection";
   EXPECT_EQ(list_dir(dir.path()), files);
+}
+
+// The converted view shows what the run writes: records count per line, so CR LF lines shorter
+// than the record length stay whole in the view and in the file.
+TEST_F(CommandsTest, TheConvertedViewIsWhatTheRunWrites) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "Zeile " + std::to_string(100 + i) + " ;x\r\n";
+  const std::string input = dir.write("crlf.txt", lines);
+  choose_input(input);
+  click_box("FixeLaenge");
+  control<QLineEdit>("Reclen")->selectAll();
+  QTest::keyClicks(control<QLineEdit>("Reclen"), "20");
+  const std::string shown =
+      control<QPlainTextEdit>("Outputtext")->toPlainText().toUtf8().toStdString();
+  std::string first_600 = lines.substr(0, 600);
+  for (auto at = first_600.find("\r\n"); at != std::string::npos; at = first_600.find("\r\n", at)) {
+    first_600.erase(at, 1);
+  }
+  EXPECT_EQ(shown, first_600);
+  click("Start");
+  EXPECT_EQ(read_file(dir.file("crlf_Out.txt")), lines);
+
+  // FileMaker's characters with their options off: the status line says so after choosing.
+  choose_input(dir.write("fm.tab", "Name\vZeile 2\x1dWert\r\n"));
+  EXPECT_EQ(meldung(), "FileMaker-Trennzeichen gefunden: Optionen 'FileMaker Pro …' prüfen.");
+  EXPECT_FALSE(control<QCheckBox>("FileMakerCR")->isChecked());
+  EXPECT_FALSE(control<QCheckBox>("FileMakerWdh")->isChecked());
 }
 
 TEST_F(CommandsTest, DuringARunTheConvertedPreviewStays) {

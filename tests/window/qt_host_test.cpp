@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "control/commands.h"
+#include "control/series.h"
 #include "support/temp_dir.h"
 #include "window/translations.h"
 #include "window_fixture.h"
@@ -113,17 +114,26 @@ TEST_F(QtHostTest, BigFileQuestionIsAStopBoxWithNoAsDefault) {
   EXPECT_TRUE(host.confirm_big_file());
 }
 
-TEST_F(QtHostTest, BigFileQuestionForSeveralFilesNamesHowManyAreBig) {
-  on_next_modal<QMessageBox>([](QMessageBox& box) {
+TEST_F(QtHostTest, BigFileQuestionForSeveralFilesTakesItsWordsFromTheSeries) {
+  const std::string question = big_files_question(
+      {"/d/a.csv", "/d/b.csv", "/d/c.csv", "/d/d.csv", "/d/e.csv", "/d/f.csv", "/d/g.csv"}, 12);
+  EXPECT_EQ(question,
+            "Von den 12 gewählten Dateien sind 7 gross, was einige Zeit in Anspruch nehmen "
+            "kann:\na.csv\nb.csv\nc.csv\nd.csv\ne.csv\nund 2 weitere\nMöchten Sie die grossen "
+            "Dateien wirklich umwandeln ? Bei Nein werden nur die 5 anderen umgewandelt.");
+  on_next_modal<QMessageBox>([&](QMessageBox& box) {
     EXPECT_EQ(box.windowTitle().toStdString(), "Grosse Datei gewählt!");
-    EXPECT_EQ(box.text().toStdString(),
-              "Von den 12 gewählten Dateien sind 3 gross, was einige Zeit in Anspruch nehmen "
-              "kann. Möchten Sie wirklich fortfahren ?");
+    EXPECT_EQ(box.text().toStdString(), question);
+    EXPECT_EQ(box.icon(), QMessageBox::Critical);
     EXPECT_EQ(box.defaultButton(), box.button(QMessageBox::No));
     box.button(QMessageBox::Yes)->click();
   });
-  EXPECT_TRUE(host.confirm_big_files(3, 12));
+  EXPECT_TRUE(host.confirm_big_files(question));
   EXPECT_FALSE(host.unattended());
+  // All of them big: No converts none, and the question ends as the one of a single file.
+  EXPECT_EQ(big_files_question({"/d/a.csv", "/d/b.csv"}, 2),
+            "Von den 2 gewählten Dateien sind 2 gross, was einige Zeit in Anspruch nehmen "
+            "kann:\na.csv\nb.csv\nMöchten Sie wirklich fortfahren ?");
 }
 
 TEST_F(QtHostTest, WhereNobodyCanSeeTheQuestionItIsAnsweredNoAtOnce) {
@@ -136,7 +146,7 @@ TEST_F(QtHostTest, WhereNobodyCanSeeTheQuestionItIsAnsweredNoAtOnce) {
     }
   });
   EXPECT_FALSE(host.confirm_big_file());
-  EXPECT_FALSE(host.confirm_big_files(2, 5));
+  EXPECT_FALSE(host.confirm_big_files("Von den 5 gewählten Dateien sind 2 gross"));
   EXPECT_TRUE(host.unattended()) << "the waits for a reader are skipped too";
   QCoreApplication::processEvents();
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -1,10 +1,12 @@
 // Several input files in the real window: chosen together in the Open dialog or dropped, then
 // converted one after another by Start.
+#include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -19,7 +21,10 @@
 #include <vector>
 
 #include "control/session.h"
+#include "engine/texts.h"
+#include "files/naming.h"
 #include "platform/path.h"
+#include "support/oracle.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
 
@@ -160,7 +165,7 @@ TEST_F(SeveralFiles, FailuresAreSummedUpWithTheFirstReason) {
   fs::remove(gone);
   click("Start");
   const std::string text = status()->text().toStdString();
-  EXPECT_EQ(text.rfind("Fertig! 2 von 3 Dateien, 2 <CR> ergänzt; 1 nicht umgewandelt, zuerst "
+  EXPECT_EQ(text.rfind("Fehler bei 1 von 3 Dateien, 2 umgewandelt, 2 <CR> ergänzt; zuerst "
                        "weg.txt: Fehler: Die Eingabedatei '" +
                            gone + "' kann nicht gelesen werden: ",
                        0),
@@ -183,13 +188,116 @@ TEST_F(SeveralFiles, AbbrechenCancelsTheCurrentFileAndStartsNoFurtherOne) {
   click("Start");
   EXPECT_FALSE(fs::exists(dir.file("a_Out.txt")));
   EXPECT_FALSE(fs::exists(dir.file("b_Out.txt")));
-  const std::string text = status()->text().toStdString();
-  EXPECT_EQ(text.rfind("Fertig! 0 von 2 Dateien, 0 <CR> ergänzt; 1 nicht begonnen; 1 nicht "
-                       "umgewandelt, zuerst a.txt: ",
-                       0),
-            0U)
-      << text;
+  EXPECT_EQ(status()->text().toStdString(),
+            "Abgebrochen nach 0 von 2 Dateien, 0 <CR> ergänzt, 2 nicht geschrieben.");
+  EXPECT_EQ(status()->toolTip().toStdString(),
+            "Abgebrochen nach 0 von 2 Dateien, 0 <CR> ergänzt, 2 nicht geschrieben.\n"
+            "a.txt: Nicht geschrieben: Ausführung wurde abgebrochen.\n"
+            "b.txt: Nicht begonnen: Ausführung wurde abgebrochen.");
+  EXPECT_EQ(control<QLabel>("LängeOutput")->text().toStdString(), "Länge:  Bytes")
+      << "nothing written";
   EXPECT_FALSE(session.ending);
+}
+
+// Office exports of every kind chosen together: each file is converted with the user's options
+// and what its own first bytes call for, so that its output is what converting it alone writes.
+TEST_F(SeveralFiles, MixedExportsEachGetWhatTheyGetAlone) {
+  std::string wide_header;
+  for (int i = 0; i < 90; ++i) wide_header += "Spalte" + std::to_string(i) + ";";
+  const std::string long_line = std::string(200, 'w') + "\n";
+  const std::vector<std::pair<std::string, std::string>> exports = {
+      {"kunden.csv", "Nr;Name\r\n1;M\xfcller\r\n"},
+      {"satz.dat", std::string(400, 'r')},
+      {"lang.csv", long_line + long_line},
+      {"leer.txt", ""},
+      {"lang2.csv", long_line},
+      {"breit.csv", wide_header + "\n" + std::string(300, 'x') + "\n"},
+      {"export.tab", "Name\vZeile 2\x1dWert 2\r\n"},
+      {"liste.txt", "eins\nzwei\n"},
+      {"utf8.txt",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e\n"},
+      {"utf16.txt", utf16_file(u"a\r\nb\n\u00e4", Encoding::Utf16Le)},
+  };
+  std::vector<std::string> paths;
+  std::vector<std::string> alone;
+  for (const auto& [name, bytes] : exports) {
+    paths.push_back(dir.write(name, bytes));
+    dialogs.answers = {paths.back()};
+    click("Inputfile");
+    click("Start");
+    ASSERT_EQ(status()->text().toStdString().rfind("Fertig!", 0), 0U) << name;
+    const std::string output = default_output_name(paths.back());
+    alone.push_back(read_file(output));
+    fs::remove(output);
+  }
+  EXPECT_EQ(alone[1].substr(0, 130), std::string(128, 'r') + "\r\n");
+  EXPECT_EQ(alone[4], long_line.substr(0, 200) + "\r\n") << "not cut after the empty file";
+
+  std::string all;
+  for (const std::string& p : paths) all += (all.empty() ? "" : "\n") + p;
+  dialogs.answers = {all};
+  click("Inputfile");
+  EXPECT_EQ(text_of("PfadInput"), "10 Dateien");
+  EXPECT_EQ(control<QLabel>("PfadInput")->toolTip().toStdString(), all) << "the chosen files";
+  EXPECT_EQ(text_of("Infilename"), "kunden.csv");
+  EXPECT_FALSE(session.w.options.FixeLaenge) << "the previews show the first file";
+  click("Start");
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(read_file(default_output_name(paths[i])), alone[i]) << paths[i];
+  }
+  EXPECT_EQ(status()->text().toStdString(), "Fertig! 10 Dateien, 12 <CR> ergänzt.");
+  const std::string tip = status()->toolTip().toStdString();
+  EXPECT_NE(tip.find("\nkunden.csv: Fertig!  0 <CR> ergänzt.\n"
+                     "satz.dat: Feste Datensatzlänge 128 (erkannt) – Fertig!  3 <CR> ergänzt.\n"
+                     "lang.csv: Fertig!  2 <CR> ergänzt.\n"),
+            std::string::npos)
+      << tip;
+  std::uint64_t written = 0;
+  for (const std::string& a : alone) written += a.size();
+  EXPECT_EQ(text_of("LängeOutput"), length_text(written)) << "the outputs written, together";
+  EXPECT_FALSE(control<QCheckBox>("FixeLaenge")->isChecked()) << "the window's options stay";
+}
+
+// The big-file question of several files names the big ones; No converts the others.
+TEST_F(SeveralFiles, NoAtTheBigFileQuestionConvertsTheOthers) {
+  const std::string big = dir.write("gross.txt", std::string(20000, 'g') + "\n");
+  const std::string small = dir.write("klein.txt", "k\n");
+  dialogs.answers = {big + "\n" + small};
+  click("Inputfile");
+  std::string question;
+  QTimer::singleShot(1, &window, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    question = box->text().toStdString();
+    box->button(QMessageBox::No)->click();
+  });
+  click("Start");
+  EXPECT_EQ(question,
+            "Von den 2 gewählten Dateien sind 1 gross, was einige Zeit in Anspruch nehmen kann:\n"
+            "gross.txt\nMöchten Sie die grossen Dateien wirklich umwandeln ? Bei Nein wird nur die "
+            "andere umgewandelt.");
+  EXPECT_FALSE(fs::exists(dir.file("gross_Out.txt")));
+  EXPECT_EQ(read_file(dir.file("klein_Out.txt")), "k\r\n");
+  EXPECT_EQ(status()->text().toStdString(),
+            "Fertig! 1 von 2 Dateien, 1 <CR> ergänzt, 1 grosse übersprungen.");
+}
+
+// A file chosen together with its own input is that input's output: it is skipped, and the
+// summary says so.
+TEST_F(SeveralFiles, AnOutputChosenWithItsInputIsSkipped) {
+  const std::string liste = dir.write("liste.txt", "neu\n");
+  const std::string liste_out = dir.write("liste_Out.txt", "alt\n");
+  dialogs.answers = {liste + "\n" + liste_out};
+  click("Inputfile");
+  EXPECT_EQ(text_of("PfadInput"), "1 Datei");
+  click("Start");
+  EXPECT_EQ(read_file(liste_out), "neu\r\n");
+  EXPECT_FALSE(fs::exists(dir.file("liste_Out_Out.txt")));
+  EXPECT_EQ(status()->text().toStdString(), "Fertig! 1 Datei, 1 <CR> ergänzt, 1 übersprungen.");
+  EXPECT_NE(status()->toolTip().toStdString().find(
+                "\nliste_Out.txt: Übersprungen: Ausgabedatei der mitgewählten Datei liste.txt."),
+            std::string::npos);
 }
 
 #ifdef QUORVELIN_PROGRAM
