@@ -100,7 +100,7 @@ QWidget* make_control(const ControlSpec& c, QWidget* parent) {
   const QString text = qt_text(c.text);
   switch (c.kind) {
     case ControlKind::Button: {
-      auto* button = new QPushButton(text, parent);
+      auto* button = new QPushButton(qt_text(with_mnemonic(c.text)), parent);
       button->setAutoDefault(false);
       button->setDefault(false);
       widget = button;
@@ -143,7 +143,7 @@ QWidget* make_control(const ControlSpec& c, QWidget* parent) {
       break;
     }
     case ControlKind::CheckBox:
-      widget = new QCheckBox(text, parent);
+      widget = new QCheckBox(qt_text(with_mnemonic(c.text)), parent);
       break;
     case ControlKind::ProgressBar: {
       auto* bar = new QProgressBar(parent);

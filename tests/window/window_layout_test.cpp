@@ -55,7 +55,9 @@ const Expected kExpected[] = {
 // clang-format on
 
 QString text_of(QWidget* w) {
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    return QString::fromStdString(without_mnemonic(b));
+  }
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return t->toPlainText();
