@@ -1,11 +1,14 @@
 #include "window/main_window.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -47,6 +50,29 @@ QRect pixels(const ControlSpec& c) {
   return {c.left / kTwipsPerPixel, c.top / kTwipsPerPixel, c.width / kTwipsPerPixel,
           c.height / kTwipsPerPixel};
 }
+
+// A preview: read-only, in a fixed-width font so that columns line up, its lines unwrapped (they
+// scroll sideways, so a cut after a number of characters shows). It takes the focus by Tab or a
+// click and then scrolls by the keyboard; a caret shows where, and since not every style marks
+// a focused text view, a frame two pixels wide is drawn in the highlight colour while it has the
+// focus.
+class PreviewText : public QPlainTextEdit {
+ public:
+  PreviewText(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent) {
+    setViewportMargins(1, 1, 1, 1);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+      QPainter painter(this);
+      painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+      painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    return handled;
+  }
+};
 
 // A label that wraps long texts onto further lines, breaking inside a word (a path without
 // blanks) when a word does not fit on a line. A text too long for the label shows its end (for a
@@ -133,12 +159,14 @@ QWidget* make_control(const ControlSpec& c, QWidget* parent) {
       break;
     }
     case ControlKind::TextArea: {
-      // Read-only and never focused; enabled, so it is readable and scrolls.
-      auto* area = new QPlainTextEdit(text, parent);
+      auto* area = new PreviewText(text, parent);
       area->setReadOnly(true);
-      area->setFocusPolicy(Qt::NoFocus);
-      area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-      area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      area->setFocusPolicy(Qt::StrongFocus);
+      area->setTabChangesFocus(true);
+      area->setLineWrapMode(QPlainTextEdit::NoWrap);
+      area->setWordWrapMode(QTextOption::NoWrap);
+      area->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
       widget = area;
       break;
     }

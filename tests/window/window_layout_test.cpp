@@ -103,7 +103,7 @@ TEST_F(WindowLayoutTest, EveryControlHasItsKindPlaceTextAndState) {
   }
   for (const char* name : {"Inputtext", "Outputtext"}) {
     EXPECT_TRUE(control<QPlainTextEdit>(name)->isReadOnly()) << name;
-    EXPECT_EQ(control<QWidget>(name)->focusPolicy(), Qt::NoFocus) << name;
+    EXPECT_EQ(control<QWidget>(name)->focusPolicy(), Qt::StrongFocus) << name;
   }
   EXPECT_TRUE(control<QLineEdit>("Meldung")->isReadOnly());
   EXPECT_EQ(control<QWidget>("Meldung")->focusPolicy(), Qt::NoFocus);
@@ -132,19 +132,20 @@ TEST_F(WindowLayoutTest, FocusStartsOnInputfileAndTabSkipsWhatIsDisabled) {
     return order;
   };
 
-  // Row by row, left to right.
-  EXPECT_EQ(tab_round(), (std::vector<std::string>{"Inputfile", "Ende", "Outputfile",
-                                                   "Zeilenvorschuebe", "FixeLaenge", "Kuerzen",
-                                                   "FileMakerCR", "Warnbigfile", "FileMakerWdh"}));
+  // Row by row, left to right; the previews after the buttons, before the options.
+  EXPECT_EQ(tab_round(),
+            (std::vector<std::string>{"Inputfile", "Ende", "Outputfile", "Inputtext", "Outputtext",
+                                      "Zeilenvorschuebe", "FixeLaenge", "Kuerzen", "FileMakerCR",
+                                      "Warnbigfile", "FileMakerWdh"}));
 
   session.w.Start_enabled = true;
   session.w.GroesseZeilen_enabled = true;
   session.w.Reclen_enabled = true;
   window.show_state();
-  EXPECT_EQ(tab_round(), (std::vector<std::string>{"Inputfile", "Ende", "Outputfile", "Start",
-                                                   "Zeilenvorschuebe", "FixeLaenge", "Reclen",
-                                                   "Kuerzen", "GroesseZeilen", "FileMakerCR",
-                                                   "Warnbigfile", "FileMakerWdh"}));
+  EXPECT_EQ(tab_round(), (std::vector<std::string>{
+                             "Inputfile", "Ende", "Outputfile", "Start", "Inputtext", "Outputtext",
+                             "Zeilenvorschuebe", "FixeLaenge", "Reclen", "Kuerzen", "GroesseZeilen",
+                             "FileMakerCR", "Warnbigfile", "FileMakerWdh"}));
 }
 
 // Larger, the previews take the room gained and the captions fit; smaller (a small screen, a
