@@ -18,8 +18,10 @@
 #include <QTextOption>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,9 +48,58 @@ constexpr int kMinimumHeight = kDesignHeight * 3 / 4;
 // window's lower edge; the previews and Start end here at the design size.
 constexpr int kPreviewBottom = (1680 + 3135) / kTwipsPerPixel;
 
+// A check box is at least as tall as a row of options.
+constexpr int kOptionRowTwips = 255;
+
+// An option with a value field: its check box, the field beside it and the unit after the field.
+// The three stay together as designed when the window grows.
+struct ValueOption {
+  std::string_view box;
+  std::string_view field;
+  std::string_view unit;
+};
+
+constexpr std::array<ValueOption, 2> kValueOptions{{
+    {"FixeLaenge", "Reclen", "Label2"},
+    {"Kuerzen", "GroesseZeilen", "Label1"},
+}};
+
+const ControlSpec& spec_of(std::string_view name) {
+  const auto* found = std::find_if(kControls.begin(), kControls.end(),
+                                   [name](const ControlSpec& c) { return c.name == name; });
+  assert(found != kControls.end());
+  return *found;
+}
+
+// The value option a control belongs to; null when none.
+const ValueOption* value_option_of(std::string_view name) {
+  for (const ValueOption& v : kValueOptions) {
+    if (name == v.box || name == v.field || name == v.unit) return &v;
+  }
+  return nullptr;
+}
+
 QRect pixels(const ControlSpec& c) {
   return {c.left / kTwipsPerPixel, c.top / kTwipsPerPixel, c.width / kTwipsPerPixel,
           c.height / kTwipsPerPixel};
+}
+
+// Where a control sits at the design size. The table draws the first row of check boxes shorter
+// than a check box is, and the unit labels at the top of a row of taller fields; here a check box
+// grows around its middle to the height of a row, and a unit label takes its field's height, so
+// its text (centred) stands on the line of the field's text.
+QRect design_rect(const ControlSpec& c) {
+  ControlSpec placed = c;
+  if (c.kind == ControlKind::CheckBox && c.height < kOptionRowTwips) {
+    placed.top -= (kOptionRowTwips - c.height) / 2;
+    placed.height = kOptionRowTwips;
+  }
+  if (const ValueOption* v = value_option_of(c.name); v != nullptr && c.name == v->unit) {
+    const ControlSpec& field = spec_of(v->field);
+    placed.top = field.top;
+    placed.height = field.height;
+  }
+  return pixels(placed);
 }
 
 // A preview: read-only, in a fixed-width font so that columns line up, its lines unwrapped (they
@@ -183,7 +234,7 @@ QWidget* make_control(const ControlSpec& c, QWidget* parent) {
     }
   }
   widget->setObjectName(qt_text(c.name));
-  widget->setGeometry(pixels(c));
+  widget->setGeometry(design_rect(c));
   // Files dropped anywhere on the window go to the window itself.
   widget->setAcceptDrops(false);
   return widget;
@@ -281,6 +332,9 @@ void MainWindow::build() {
 
   laenge_input_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   laenge_output_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  for (const ValueOption& v : kValueOptions) {
+    control<QLabel>(this, v.unit)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
   start_->setToolTip(qt_text(kStartTooltip));
   for (const AccessibleText& a : kAccessibleTexts) {
     auto* widget = control<QWidget>(this, a.control);
@@ -295,10 +349,13 @@ void MainWindow::lay_out() {
   const double sx = static_cast<double>(width()) / kDesignWidth;
   const int dy = height() - kDesignHeight;
   const auto x = [sx](int px) { return static_cast<int>(std::lround(px * sx)); };
+  // A value option's box, field and unit shrink with the window but do not spread apart.
+  const double group_sx = std::min(sx, 1.0);
+  const auto in_group = [group_sx](int px) { return static_cast<int>(std::lround(px * group_sx)); };
   for (const ControlSpec& c : kControls) {
     auto* widget = findChild<QWidget*>(qt_text(c.name), Qt::FindDirectChildrenOnly);
     if (widget == nullptr) continue;
-    const QRect r = pixels(c);
+    const QRect r = design_rect(c);
     int top = r.top();
     int height = r.height();
     if (r.top() < kPreviewBottom && r.top() + r.height() >= kPreviewBottom) {
@@ -306,7 +363,19 @@ void MainWindow::lay_out() {
     } else if (r.top() >= kPreviewBottom) {
       top += dy;
     }
-    widget->setGeometry(x(r.left()), top, x(r.left() + r.width()) - x(r.left()), height);
+    // A check box whose caption needs more height than designed grows around its middle.
+    if (c.kind == ControlKind::CheckBox && widget->sizeHint().height() > height) {
+      top -= (widget->sizeHint().height() - height + 1) / 2;
+      height = widget->sizeHint().height();
+    }
+    int left = x(r.left());
+    int width = x(r.left() + r.width()) - left;
+    if (const ValueOption* v = value_option_of(c.name); v != nullptr) {
+      const int box_left = design_rect(spec_of(v->box)).left();
+      left = x(box_left) + in_group(r.left() - box_left);
+      width = in_group(r.left() + r.width() - box_left) - in_group(r.left() - box_left);
+    }
+    widget->setGeometry(left, top, width, height);
   }
   // Narrower than designed: the captions may need a smaller font.
   if (sx < 1.0 || font() != design_font_) {
