@@ -2,8 +2,10 @@
 // background, no input, previews in a fixed-width font that scroll by wheel, scroll bar and
 // keyboard, and a long status text readable whole.
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
@@ -212,6 +214,10 @@ TEST_F(ReadableTest, PreviewsAreReachedByTabAndScrollByTheKeyboard) {
     QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(down->value(), 0);
     EXPECT_EQ(across->value(), 0);
+    // What the keyboard selects can be copied.
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "1" + std::string(200, 'x'));
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Tab);
     EXPECT_NE(frame_colour(), highlight) << "no longer focused";
