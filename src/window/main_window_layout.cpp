@@ -352,6 +352,8 @@ void MainWindow::lay_out() {
   // A value option's box, field and unit shrink with the window but do not spread apart.
   const double group_sx = std::min(sx, 1.0);
   const auto in_group = [group_sx](int px) { return static_cast<int>(std::lround(px * group_sx)); };
+  // Captions are measured in the font they will have.
+  if (sx >= 1.0 && font() != design_font_) setFont(design_font_);
   for (const ControlSpec& c : kControls) {
     auto* widget = findChild<QWidget*>(qt_text(c.name), Qt::FindDirectChildrenOnly);
     if (widget == nullptr) continue;
@@ -371,9 +373,17 @@ void MainWindow::lay_out() {
     int left = x(r.left());
     int width = x(r.left() + r.width()) - left;
     if (const ValueOption* v = value_option_of(c.name); v != nullptr) {
-      const int box_left = design_rect(spec_of(v->box)).left();
-      left = x(box_left) + in_group(r.left() - box_left);
-      width = in_group(r.left() + r.width() - box_left) - in_group(r.left() - box_left);
+      // The box is as wide as designed, or wider where its caption needs it and the window has
+      // grown enough; the field and the unit follow it at their designed distances.
+      const QRect box = design_rect(spec_of(v->box));
+      const int box_width = in_group(box.width());
+      const int room = std::max(box_width, x(box.left() + box.width()) - x(box.left()));
+      const int needed = control<QWidget>(this, v->box)->sizeHint().width();
+      const int grown = std::clamp(needed, box_width, room) - box_width;
+      const bool is_box = c.name == v->box;
+      left = x(box.left()) + in_group(r.left() - box.left()) + (is_box ? 0 : grown);
+      width = in_group(r.left() + r.width() - box.left()) - in_group(r.left() - box.left()) +
+              (is_box ? grown : 0);
     }
     widget->setGeometry(left, top, width, height);
   }
