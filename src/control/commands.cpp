@@ -41,7 +41,9 @@ void on_ende_click(Session& session, Host& host) {
     session.cancel_clicked_at = host.now();
     return;
   }
-  if (session.cancel_clicked_at && host.now() - *session.cancel_clicked_at < kCancelGuard) return;
+  const auto now = host.now();
+  if (session.cancel_clicked_at && now - *session.cancel_clicked_at < kCancelGuard) return;
+  if (session.run_ended_at && now - *session.run_ended_at < kRunEndGuard) return;
   end_program(session, host);
 }
 

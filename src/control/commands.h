@@ -33,8 +33,12 @@ void on_timer_tick(Session& session, Host& host);
 // click of a double click on Abbrechen does not end the program.
 inline constexpr std::chrono::milliseconds kCancelGuard{500};
 
+// Ende ignores clicks for this long after a run ended, so that a click meant for Abbrechen that
+// arrives as the run finishes does not end the program and take the result off the screen.
+inline constexpr std::chrono::milliseconds kRunEndGuard{1000};
+
 // Ende: during a run it asks the run to cancel; otherwise it ends the program, unless a cancel
-// was asked for less than kCancelGuard ago.
+// was asked for less than kCancelGuard ago or a run ended less than kRunEndGuard ago.
 void on_ende_click(Session& session, Host& host);
 
 // The question when the window is closed during a run.

@@ -146,6 +146,7 @@ void lauf(Session& session, Host& host) {
 }
 
 void fertig(Session& session, Host& host) {
+  session.run_ended_at = host.now();
   show_run_state(session, host, false);
 }
 

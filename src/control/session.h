@@ -68,6 +68,8 @@ struct Session {
   bool end_after_cancel = false;
   // When the user last asked a run to cancel; Ende ignores clicks for a moment after it.
   std::optional<std::chrono::steady_clock::time_point> cancel_clicked_at;
+  // When the last run ended (fertig); Ende ignores clicks for a moment after it.
+  std::optional<std::chrono::steady_clock::time_point> run_ended_at;
   // The status the program ends with; batch modes set it from their outcome.
   int exit_status = 0;
   // A request to end the program (a signal) that arrived during a run: the run was cancelled

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,47 @@ TEST(EndeClick, WhenIdleEndsTheProgramWithItsStatus) {
   EXPECT_TRUE(host.ended);
   EXPECT_EQ(host.end_status, 1);
   EXPECT_FALSE(s.abbruch);
+}
+
+// For a second after a run ends, Ende ignores clicks (a click meant for Abbrechen may arrive just
+// as the run finishes), also when a cancel click came more than half a second before; the first
+// click after that second ends the program. Times count from the run's start.
+TEST(EndeClick, IgnoredForASecondAfterTheRunEnds) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> cancel_at;
+    std::chrono::milliseconds run_ends_at;
+    std::vector<std::chrono::milliseconds> ignored_at;
+    std::chrono::milliseconds ends_at;
+  };
+  const Case cases[] = {
+      {"finished", std::nullopt, 2000ms, {2000ms, 2500ms, 2999ms}, 3000ms},
+      {"cancelled", 2000ms, 2100ms, {2100ms, 2600ms, 3099ms}, 3100ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    FakeHost host;
+    const auto start = host.clock;
+    lauf(s, host);
+    if (c.cancel_at) {
+      host.clock = start + *c.cancel_at;
+      on_ende_click(s, host);
+      ASSERT_TRUE(s.abbruch);
+    }
+    host.clock = start + c.run_ends_at;
+    fertig(s, host);
+    for (const auto at : c.ignored_at) {
+      host.clock = start + at;
+      on_ende_click(s, host);
+      EXPECT_FALSE(host.ended) << at.count() << " ms";
+    }
+    host.clock = start + c.ends_at;
+    on_ende_click(s, host);
+    EXPECT_TRUE(host.ended);
+    EXPECT_TRUE(s.ending);
+  }
 }
 
 TEST(TimerTick, WhenIdleChangesNothing) {

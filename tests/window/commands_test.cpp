@@ -219,7 +219,7 @@ TEST_F(CommandsTest, BigFileQuestionAnsweredYesOrNo) {
       EXPECT_EQ(meldung(), "Die Konvertierung wurde nicht gestartet; es wurde nichts geschrieben.");
       EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
       EXPECT_TRUE(control<QPushButton>("Inputfile")->isEnabled());
-      EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
+      EXPECT_EQ(without_mnemonic(control<QPushButton>("Ende")), "Ende");
       EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), 0);
     }
   }
@@ -282,7 +282,7 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
     } else {
       EXPECT_FALSE(s.ending);
       EXPECT_FALSE(s.abbruch);
-      EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
+      EXPECT_EQ(without_mnemonic(control<QPushButton>("Ende")), "Ende");
       EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
       EXPECT_EQ(meldung(),
                 count_text(session.conv.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!");
@@ -344,10 +344,93 @@ TEST_F(CommandsTest, ADoubleClickOnAbbrechenCancelsOnly) {
   EXPECT_FALSE(host.ended());
 
   // A moment later Ende ends the program again.
-  clock += kCancelGuard;
+  clock += kRunEndGuard;
   click("Ende");
   EXPECT_TRUE(session.ending);
 }
+
+// The ways a user presses Ende.
+enum class Press { Click, Enter, Space, AltKey };
+
+const char* press_name(Press press) {
+  switch (press) {
+    case Press::Click:
+      return "Click";
+    case Press::Enter:
+      return "Enter";
+    case Press::Space:
+      return "Space";
+    case Press::AltKey:
+      return "AltKey";
+  }
+  return "?";
+}
+
+class EndeAfterARun : public CommandsTest,
+                      public ::testing::WithParamInterface<std::tuple<Press, bool>> {
+ protected:
+  void press_ende(Press press) {
+    auto* ende = control<QPushButton>("Ende");
+    switch (press) {
+      case Press::Click:
+        click("Ende");
+        break;
+      case Press::Enter:
+        ende->setFocus();
+        QTest::keyClick(ende, Qt::Key_Return);
+        break;
+      case Press::Space:
+        ende->setFocus();
+        QTest::keyClick(ende, Qt::Key_Space);
+        break;
+      case Press::AltKey:
+        // The shortcut clicks a moment later, as a click that shows.
+        QTest::keyClick(&window, Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([ende] { return !ende->isDown(); }, 2000));
+        break;
+    }
+  }
+};
+
+// A click meant for Abbrechen that lands on Ende as the run finishes must not end the program and
+// take its summary away: for a second after a run (finished or cancelled), Ende ignores every
+// way of pressing it, also a press more than half a second after the cancel click.
+TEST_P(EndeAfterARun, IgnoresPressesForASecondAndThenEnds) {
+  const auto [press, cancel] = GetParam();
+  show_active();
+  choose_input(dir.write("zeilen.txt", crlf_lines(300)));
+  if (cancel) during_run([&] { click("Ende"); });
+  RunPacing every_chunk;
+  every_chunk.interval = 0ns;
+  every_chunk.bytes_between_checks = 0;
+  every_chunk.chunk_size = 100;
+  EXPECT_EQ(run_conversion(session, host, every_chunk),
+            cancel ? RunOutcome::Aborted : RunOutcome::Finished);
+  window.show_state();
+  ASSERT_TRUE(session.run_ended_at.has_value());
+  const auto run_ended = *session.run_ended_at;
+  const std::string summary = meldung();
+
+  // Ende reads the fixture's clock once, 25 ms on from where it is set here.
+  for (const auto after : {0ms, 600ms, 950ms}) {
+    clock = run_ended + after;
+    press_ende(press);
+    EXPECT_FALSE(session.ending) << after.count() << " ms after the run";
+    EXPECT_EQ(meldung(), summary);
+  }
+  clock = run_ended + kRunEndGuard;
+  press_ende(press);
+  EXPECT_TRUE(session.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWindow, EndeAfterARun,
+                         ::testing::Combine(::testing::Values(Press::Click, Press::Enter,
+                                                              Press::Space, Press::AltKey),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Press, bool>>& param_info) {
+                           return std::string(press_name(std::get<0>(param_info.param))) +
+                                  (std::get<1>(param_info.param) ? "_AfterCancel" : "_AfterFinish");
+                         });
 
 // After a cancel LaengeOutput shows what is under the output's name; another input clears it
 // and the progress bar. Lengths are grouped the German way whatever the system's locale says.
@@ -760,7 +843,11 @@ TEST(EndToEnd, AUserConvertsAFileWithBareLineFeeds) {
     QTest::mouseClick(button("Start"), Qt::LeftButton);
     longest = std::max(longest, Clock::now() - last_beat);
     heartbeat.stop();
-    QTest::mouseClick(button("Ende"), Qt::LeftButton);  // ends the program
+    QTest::mouseClick(button("Ende"), Qt::LeftButton);  // too soon after the run: ignored
+    EXPECT_FALSE(session.ending);
+    QTimer::singleShot(kRunEndGuard, &window, [&] {
+      QTest::mouseClick(button("Ende"), Qt::LeftButton);  // ends the program
+    });
   });
   QTimer::singleShot(120s, &window, [] {
     ADD_FAILURE() << "the program did not end";
