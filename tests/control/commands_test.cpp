@@ -184,6 +184,12 @@ TEST_F(TickDuringRun, ACancelRequestedInTheSameYieldIsCompletedRightAfterIt) {
 
 class InputChosen : public ::testing::Test {
  protected:
+  InputChosen() {
+    s.settings.Backpfad = dir.file("sicher_%%NAME%%_%%DAT%%.txt");
+    s.settings.Date = "yyyymmdd";
+    s.settings.Time = "hhnnss";
+  }
+
   TempDir dir;
   Session s;
   FakeHost host;
@@ -228,9 +234,6 @@ TEST_F(InputChosen, MissingFileLeavesStartAsItWas) {
 // clears that name, so the next run derives b_Out.txt. An output chosen in the Save dialog for
 // b.txt is not overwritten by the run of the next input either.
 TEST_F(InputChosen, AnOutputDerivedOrChosenBelongsToItsInput) {
-  s.settings.Backpfad = dir.file("sicher_%%NAME%%_%%DAT%%.txt");
-  s.settings.Date = "yyyymmdd";
-  s.settings.Time = "hhnnss";
   const std::string a = dir.write("a.txt", "eins\r\n");
   const std::string b = dir.write("b.txt", "zwei\r\n");
   ASSERT_TRUE(on_input_chosen(s, host, a));
@@ -333,9 +336,6 @@ TEST_F(InputChosen, FileMakerCharactersWithTheirOptionsOffAreNoted) {
 // Chosen together with its input, a file that is that input's output is skipped: converting the
 // input replaces it. Chosen alone, or with other files, it is converted.
 TEST_F(InputChosen, AnOutputChosenWithItsInputIsSkipped) {
-  s.settings.Backpfad = dir.file("sicher_%%NAME%%_%%DAT%%.txt");
-  s.settings.Date = "yyyymmdd";
-  s.settings.Time = "hhnnss";
   const std::string liste = dir.write("liste.txt", "neu\n");
   const std::string liste_out = dir.write("liste_Out.txt", "alt\n");
   const std::string other = dir.write("andere.txt", "x\n");
