@@ -63,7 +63,7 @@ std::string more_files(std::size_t count) {
 }
 
 // A file's options where they differ from the window's: "Feste Datensatzlänge 128 (erkannt)"
-// for one switched on that the user's options have off (detection switched it on), "...  aus"
+// for one switched on that the user's options have off (detection switched it on), "... aus"
 // for one switched off.
 std::string options_note(const Options& file, const WindowState& w) {
   const Options& shown = w.options;
