@@ -100,6 +100,10 @@ Settings plain_reading(std::string_view content) {
     if (it == last.end() || (it->second != "1" && it->second != "0")) return built_in;
     return it->second == "1";
   };
+  const auto named = [&](std::string_view name) {
+    const auto it = last.find(name);
+    return it != last.end() && (it->second == "1" || it->second == "0");
+  };
   const auto text = [&](std::string_view name) -> std::optional<std::string> {
     const auto it = last.find(name);
     if (it == last.end()) return std::nullopt;
@@ -122,6 +126,15 @@ Settings plain_reading(std::string_view content) {
   s.options.FileMakerCR = check_box("FileMakerCR", false);
   s.options.FileMakerWdh = check_box("FileMakerWdh", false);
   s.options.Warnbigfile = check_box("Warnbigfile", true);
+  // What the lines name: a check box by "1" or "0", a number field by a positive whole number.
+  s.named.Zeilenvorschuebe = named("Zeilenvorschuebe");
+  s.named.FixeLaenge = named("FixeLaenge");
+  s.named.Reclen = s.options.Reclen != 0 && text("Reclen").has_value();
+  s.named.Kuerzen = named("Kuerzen");
+  s.named.GroesseZeilen = s.options.GroesseZeilen != 0;
+  s.named.FileMakerCR = named("FileMakerCR");
+  s.named.FileMakerWdh = named("FileMakerWdh");
+  s.named.Warnbigfile = named("Warnbigfile");
   return s;
 }
 
@@ -141,7 +154,13 @@ std::string show(const Settings& s) {
          std::to_string(s.options.GroesseZeilen) + ")" +
          "\nFileMakerCR=" + show_option(s.options.FileMakerCR) +
          "\nFileMakerWdh=" + show_option(s.options.FileMakerWdh) +
-         "\nWarnbigfile=" + show_option(s.options.Warnbigfile);
+         "\nWarnbigfile=" + show_option(s.options.Warnbigfile) +
+         "\nnamed:" + (s.named.Zeilenvorschuebe ? " Zeilenvorschuebe" : "") +
+         (s.named.FixeLaenge ? " FixeLaenge" : "") + (s.named.Reclen ? " Reclen" : "") +
+         (s.named.Kuerzen ? " Kuerzen" : "") + (s.named.GroesseZeilen ? " GroesseZeilen" : "") +
+         (s.named.FileMakerCR ? " FileMakerCR" : "") +
+         (s.named.FileMakerWdh ? " FileMakerWdh" : "") +
+         (s.named.Warnbigfile ? " Warnbigfile" : "");
 }
 
 }  // namespace
