@@ -19,6 +19,8 @@ struct Options {
   bool FileMakerCR = false;         // FileMaker's in-field line break (VT) becomes CR LF
   bool FileMakerWdh = false;        // a CR LF before FileMaker's repeating-field separator (GS)
   bool Warnbigfile = true;          // ask before converting a big file
+  // The big file: more bytes than this. Only the settings file sets it (key Warngroesse).
+  std::uint64_t Warngroesse = 10000;
 
   friend bool operator==(const Options&, const Options&) = default;
 };
@@ -26,7 +28,8 @@ struct Options {
 // The built-in text of the record length field, whose value is Options{}.Reclen.
 inline constexpr std::string_view kDefaultReclenText = "128";
 
-// One option as a control and a settings key: a check box, or a number field.
+// One option as a control and a settings key: a check box, or a number field. (Warngroesse has
+// no control; the settings file reads it on its own.)
 struct OptionField {
   std::string_view name;
   bool Options::*check = nullptr;

@@ -1,5 +1,6 @@
 #include "files/naming.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -75,15 +76,21 @@ std::string displayed_file_name(std::string_view input) {
 
 std::string expand_name_token(std::string_view text, std::string_view input_path) {
   constexpr std::string_view kNameToken = "%%NAME%%";
+  constexpr std::string_view kExtToken = "%%EXT%%";
   if (input_path.empty()) return std::string(text);
   const std::string name = dateiteil(input_path, "Name");
+  const std::string ext = dateiteil(input_path, ".Ext");
   std::string out;
   std::size_t start = 0;
-  for (std::size_t k = text.find(kNameToken); k != std::string_view::npos;
-       k = text.find(kNameToken, start)) {
+  for (;;) {
+    const std::size_t at_name = text.find(kNameToken, start);
+    const std::size_t at_ext = text.find(kExtToken, start);
+    const std::size_t k = std::min(at_name, at_ext);
+    if (k == std::string_view::npos) break;
     out.append(text.substr(start, k - start));
-    out += name;
-    start = k + kNameToken.size();
+    const bool is_name = k == at_name;
+    out += is_name ? name : ext;
+    start = k + (is_name ? kNameToken.size() : kExtToken.size());
   }
   out.append(text.substr(start));
   return out;

@@ -32,8 +32,9 @@ std::string default_output_name(std::string_view input);
 // The file name with its extension, without the folder.
 std::string displayed_file_name(std::string_view input);
 
-// Every "%%NAME%%" in the text replaced by the input's file name without its extension; the
-// text unchanged when no input is given.
+// Every "%%NAME%%" in the text replaced by the input's file name without its extension, and
+// every "%%EXT%%" by its extension with the dot (nothing when it has none); the text unchanged
+// when no input is given.
 std::string expand_name_token(std::string_view text, std::string_view input_path);
 
 // The backup file's name from the template, the run's output path and the two stamps (which
@@ -41,8 +42,9 @@ std::string expand_name_token(std::string_view text, std::string_view input_path
 // keeping at most 250 characters of the template after it. A template without the token
 // gets "_" + date + "_" + time before the extension of its file name; an empty template puts
 // the backup beside the output: output folder and name + "_" + date + "_" + time + extension.
-// Every "%%NAME%%" of the template stands for the input's file name without its extension, so
-// that backups of several inputs can be told apart.
+// Every "%%NAME%%" of the template stands for the input's file name without its extension and
+// every "%%EXT%%" for its extension with the dot, so that backups of several inputs can be told
+// apart and matched to their files.
 std::string backup_name(std::string_view templ, std::string_view output_path,
                         std::string_view date_stamp, std::string_view time_stamp,
                         std::string_view input_path = {});

@@ -168,6 +168,32 @@ TEST(BackupName, NameTokenStandsForTheInputsNameWithoutExtension) {
   }
 }
 
+TEST(BackupName, ExtTokenStandsForTheInputsExtensionWithItsDot) {
+  const struct {
+    std::string templ;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      // The shipped template: each backup keeps its input's name and extension.
+      {R"(~\Documents\Q\%%NAME%%_%%DAT%%%%EXT%%)", R"(C:\daten\liste.csv)",
+       R"(~\Documents\Q\liste_D_T.csv)"},
+      {"/srv/%%NAME%%_%%DAT%%%%EXT%%", "/x/liste", "/srv/liste_D_T"},
+      {"/srv/%%NAME%%_%%DAT%%%%EXT%%", "/x/liste.", "/srv/liste_D_T."},
+      {"/srv/%%NAME%%_%%DAT%%%%EXT%%", "/x.d/archiv.tar.gz", "/srv/archiv.tar_D_T.gz"},
+      // Before the date token too, every occurrence, next to a name token.
+      {"/srv/%%EXT%%%%NAME%%%%EXT%%_%%DAT%%", "/x/a.b", "/srv/.ba.b_D_T"},
+      // Without the date token the stamps go before the extension the expansion gave.
+      {"/srv/kopie_%%NAME%%%%EXT%%", "/x/liste.txt", "/srv/kopie_liste_D_T.txt"},
+      // An extension holding a token is taken as it stands; the token compares with case.
+      {"/srv/%%NAME%%_%%DAT%%%%EXT%%", "/x/a.%%NAME%%", "/srv/a_D_T.%%NAME%%"},
+      {"/srv/%%NAME%%_%%DAT%%%%ext%%", "/x/a.txt", "/srv/a_D_T%%ext%%"},
+      {"/srv/b_%%DAT%%%%EXT%%", "", "/srv/b_D_T%%EXT%%"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(backup_name(c.templ, "out.txt", "D", "T", c.input), c.expected) << c.templ;
+  }
+}
+
 TEST(BackupName, MakeFormatsDateAndTimeFromTheirOwnClockReadings) {
   Settings s;
   s.Backpfad = "/srv/liste_%%DAT%%.txt";
