@@ -565,6 +565,9 @@ TEST_F(StartUp, BatchWithOptionsFromTheSettingsFile) {
       {"BigFileAsked", "", big, big, 1, 0},
       // Without the warning a big file is converted unasked.
       {"BigFileUnasked", "Warnbigfile=0\r\n", big, big, 0, 0},
+      // Big is more than Warngroesse bytes.
+      {"BigFileUnderWarngroesse", "Warngroesse=100000000\r\n", big, big, 0, 0},
+      {"SmallFileOverWarngroesse", "Warngroesse=3\r\n", "a\r\nb\r\n", "a\r\nb\r\n", 1, 0},
       {"FileMaker", "FileMakerCR=1\r\nFileMakerWdh=1\r\n",
        "a\x0B"
        "b\x1D"
