@@ -123,8 +123,12 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
 std::vector<std::string> batch_paths(const std::vector<std::string>& args) {
   const std::string joined = command_line_path(args);
   if (joined.empty()) return {};  // as without arguments
-  // One path, also one with blanks passed unquoted, is taken whole as before.
-  if (args.size() == 1 || platform::status(joined).kind != platform::FileKind::Missing) {
+  // One path, also one with blanks passed unquoted, is taken whole as before. A joined text that
+  // names nothing that is there, also one the system cannot even look up (too long for a name),
+  // stands for several paths.
+  const platform::FileKind joined_kind = platform::status(joined).kind;
+  if (args.size() == 1 ||
+      (joined_kind != platform::FileKind::Missing && joined_kind != platform::FileKind::Unknown)) {
     return {joined};
   }
   std::vector<std::string> paths;

@@ -38,8 +38,9 @@ std::string command_line_path(const std::vector<std::string>& args);
 
 // The paths a batch call converts: one argument, or several that joined by blanks name
 // something that is there (a path with blanks passed unquoted), are one path, as
-// command_line_path gives it; otherwise every non-empty argument is a path of its own. No paths
-// when that text is empty.
+// command_line_path gives it; otherwise (nothing of that name, or a name the system cannot look
+// up, such as one too long) every non-empty argument is a path of its own. No paths when that
+// text is empty.
 std::vector<std::string> batch_paths(const std::vector<std::string>& args);
 
 // Shows the window, finds and reads the settings file, sets the options to their start-up values
