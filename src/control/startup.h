@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,27 @@ class Host;
 enum class StartMode {
   MissingSettings,  // no usable settings file: reported, waited for, program ended
   Interactive,      // waiting for the user
-  Batch,            // a file was (or was to be) converted and the program ended
+  // A file was (or was to be) converted and the program ended, or its window stays with the
+  // failures shown because the user clicked or typed in it (Session::ending tells which).
+  Batch,
 };
+
+// How long a batch call's result stays on the screen before the program ends: after every file
+// was converted, and after a failure, when a click or a key in the window can keep it there.
+inline constexpr std::chrono::seconds kResultShown{3};
+inline constexpr std::chrono::seconds kFailureShown{60};
+
+// The end of the status line while a batch call's result counts down: " – Ende in 3 s".
+std::string countdown_text(std::chrono::seconds left);
+
+// The left view after a failed batch call: this heading, a line per file not converted ("path:
+// why"), and one of the notes on the window.
+inline constexpr std::string_view kFailuresHeading = "Nicht umgewandelt:";
+inline constexpr std::string_view kWindowClosesNote =
+    "Das Fenster schliesst sich nach 60 Sekunden; ein Klick oder eine Taste im Fenster hält es "
+    "offen.";
+inline constexpr std::string_view kWindowStaysNote =
+    "Das Fenster bleibt offen, bis Sie es schliessen.";
 
 // Where start-up looks for the settings file.
 struct SettingsPlaces {
@@ -47,6 +67,11 @@ std::vector<std::string> batch_paths(const std::vector<std::string>& args);
 // and either converts the file named by the command line (or else by Inpfad) and ends the
 // program, or leaves the program waiting for the user. session.exit_status tells batch callers
 // the outcome: 0 when the file was converted completely, 2 without a settings file, 1 otherwise.
+// A batch call's result stays on the screen, the status line counting down: kResultShown after
+// success, kFailureShown after a failure with the files not converted in the left view; a click
+// or a key in the window then stops the countdown and the window stays (exit status 1 still).
+// Keys that several lines of the settings file set are noted: in the status line of an
+// interactive start, before its message; on the host's report_note for a batch call.
 StartMode start_up(Session& session, Host& host, std::string_view command_line,
                    const SettingsPlaces& places, const RunPacing& pacing = {});
 

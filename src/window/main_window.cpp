@@ -26,6 +26,7 @@
 #include "control/host.h"
 #include "control/session.h"
 #include "window/controls.h"
+#include "window/countdown_stop.h"
 #include "window/file_dialogs.h"
 #include "window/main_window_layout.h"
 
@@ -136,6 +137,7 @@ MainWindow::MainWindow(Session& session, FileDialogs& dialogs, QWidget* parent)
   inputfile_->setFocus();
   setAcceptDrops(true);
   place_centred(*this);
+  new CountdownStop(session_, *this);  // owned by the window
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));

@@ -13,8 +13,8 @@
 #include <thread>
 #include <utility>
 
-#include "platform/system.h"
 #include "control/commands.h"
+#include "platform/system.h"
 #include "window/main_window.h"
 
 namespace quorvelin {
@@ -117,6 +117,10 @@ bool QtHost::ask_big_file(const QString& text) {
 
 void QtHost::report_line(std::string_view line) {
   std::cout << line << '\n' << std::flush;
+}
+
+void QtHost::report_note(std::string_view line) {
+  std::cerr << line << '\n' << std::flush;
 }
 
 bool QtHost::confirm_end_during_run() {

@@ -94,9 +94,12 @@ TEST_F(Series, SeveralPathsConvertEachInTurnWithALinePerFileAndOneWait) {
             "Fertig! 2 von 3 Dateien, 4 <CR> ergänzt; 1 nicht umgewandelt, zuerst "
             "fehlt.txt: " +
                 input_not_found_message(missing));
-  // One wait of three seconds, after the last file (the runs' yields move the clock a little).
-  EXPECT_GE(waited(), 3.0);
-  EXPECT_LT(waited(), 6.0);
+  // One wait after the last file, a failure's (the runs' yields move the clock a little), with
+  // the files not converted in the left view.
+  EXPECT_GE(waited(), 60.0);
+  EXPECT_LT(waited(), 63.0);
+  EXPECT_EQ(s.w.Inputtext, std::string(kFailuresHeading) + "\n" + s.output_lines[1] + "\n\n" +
+                               std::string(kWindowClosesNote));
   EXPECT_EQ(s.w.PfadInput, "3 Dateien");
 }
 

@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <clocale>
@@ -274,6 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"satz_Out.txt", kRecord + "\r\n" + kRecord + "\r\n" + std::string(44, 'x') + "\r\n"},
              {kBackup, kRecord + "\r\n" + kRecord + "\r\n" + std::string(44, 'x') + "\r\n"}},
             3.0},
+        // A failure stays on the screen for 60 seconds.
         ModeCase{"MissingCommandLineFile",
                  "Inpfad=",
                  {},
@@ -282,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "Die Eingabedatei '{dir}/fehlt.txt' wurde nicht gefunden!",
                  {},
-                 3.0}),
+                 60.0}),
     case_name<ModeCase>);
 
 TEST_F(StartupModesTest, SampleWithoutLineEndsShowsTheDetectedRecordLength) {
@@ -395,6 +398,62 @@ INSTANTIATE_TEST_SUITE_P(RealWindow, WaitEnds,
                                            WaitEndCase{"EndeAfterBatchRun", true, false, 0},
                                            WaitEndCase{"CloseAfterBatchRun", true, true, 0}),
                          case_name<WaitEndCase>);
+
+// A batch call with a failure: the window lists it and counts down in the status line; a click or
+// a key in the window keeps it open until the user closes it, and the status stays 1.
+struct KeepCase {
+  const char* name;
+  bool key;  // a key instead of a click
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailureStays : public StartupModesTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(FailureStays, OnAClickOrAKeyInTheWindowUntilItIsClosed) {
+  dir.write("quorvelin.ini", settings_text("Inpfad=", dir.path()));
+  const std::string good = dir.write("gut.txt", "a\nb\n");
+  const std::string missing = dir.file("fehlt.txt");
+  std::string counting;
+  when(
+      &window, [&] { return meldung_shown().find(" – Ende in 55 s") != std::string::npos; },
+      [&] {
+        counting = meldung_shown();
+        auto* view = control<QPlainTextEdit>("Inputtext");
+        if (GetParam().key) {
+          QTest::keyClick(view, Qt::Key_Down);
+        } else {
+          QTest::mouseClick(view->viewport(), Qt::LeftButton);
+        }
+      });
+
+  EXPECT_EQ(start_up(session, host, std::vector<std::string>{good, missing}, {dir.utf8_path()}),
+            StartMode::Batch);
+
+  const std::string summary = session.w.Meldung;
+  EXPECT_EQ(counting, summary + " – Ende in 55 s");
+  EXPECT_LT(seconds_since(start_time), 10.0);
+  EXPECT_FALSE(host.ended());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(meldung_shown(), summary);
+  EXPECT_EQ(control<QPlainTextEdit>("Inputtext")->toPlainText().toStdString(),
+            "Nicht umgewandelt:\n" + missing + ": Die Eingabedatei '" + missing +
+                "' wurde nicht gefunden!\n\nDas Fenster bleibt offen, bis Sie es schliessen.");
+  EXPECT_EQ(read_file(dir.file("gut_Out.txt")), "a\r\nb\r\n");
+
+  // Nothing ends it but the user, the window's timer neither.
+  QTest::qWait(1100);
+  EXPECT_FALSE(host.ended());
+  window.close();
+  EXPECT_TRUE(host.ended());
+  EXPECT_EQ(host.exit_status(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWindow, FailureStays,
+                         ::testing::Values(KeepCase{"Click", false}, KeepCase{"Key", true}),
+                         case_name<KeepCase>);
 
 #ifdef QUORVELIN_PROGRAM
 
