@@ -113,6 +113,29 @@ std::string backup_name(std::string_view templ, std::string_view output_path,
   return detail::insert_before_extension(expand_name_token(templ, input_path), "_" + stamps);
 }
 
+PlacedName place_at_home(std::string_view name, std::string_view home, std::string_view documents,
+                         bool backslash_too) {
+  const auto separator = [&](std::size_t at) {
+    return at < name.size() && (name[at] == '/' || (backslash_too && name[at] == '\\'));
+  };
+  if (name.empty() || name[0] != '~' || !separator(1)) return {std::string(name), {}};
+  constexpr std::string_view kDocuments = "Documents";
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  const std::string_view rest = name.substr(2);
+  const bool in_documents = !documents.empty() && rest.size() > kDocuments.size() &&
+                            separator(2 + kDocuments.size()) &&
+                            std::equal(kDocuments.begin(), kDocuments.end(), rest.begin(),
+                                       [&](char a, char b) { return lower(a) == lower(b); });
+  if (in_documents) {
+    return {std::string(documents) + std::string(name.substr(2 + kDocuments.size())),
+            std::string(documents)};
+  }
+  if (home.empty()) return {std::string(name), {}};
+  return {std::string(home) + std::string(name.substr(1)), std::string(home)};
+}
+
 std::string make_backup_name(const Settings& s, std::string_view output_path,
                              const std::tm& date_time, const std::tm& time_time,
                              const LocaleTexts& locale, std::string_view input_path) {

@@ -49,6 +49,21 @@ std::string backup_name(std::string_view templ, std::string_view output_path,
                         std::string_view date_stamp, std::string_view time_stamp,
                         std::string_view input_path = {});
 
+// A backup name placed at the user's own folders. A name starting with "~/" (with
+// backslash_too also "~\\") counts from home; given a documents folder, one starting with
+// "~/Documents/" ("Documents" in any case, either separator as before) counts from that folder,
+// wherever it lies. base is the folder below which missing folders may be made: home or
+// documents. A name starting otherwise, or needing a folder that is not known (empty), stays as
+// it is, with no base.
+struct PlacedName {
+  std::string path;
+  std::string base;
+
+  friend bool operator==(const PlacedName&, const PlacedName&) = default;
+};
+PlacedName place_at_home(std::string_view name, std::string_view home, std::string_view documents,
+                         bool backslash_too);
+
 // backup_name with the stamps formatted from the settings' Date pattern (at date_time) and
 // Time pattern (at time_time).
 std::string make_backup_name(const Settings& s, std::string_view output_path,

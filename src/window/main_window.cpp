@@ -23,6 +23,7 @@
 
 #include "control/commands.h"
 #include "control/conversion.h"
+#include "control/dialog_folder.h"
 #include "control/host.h"
 #include "control/session.h"
 #include "window/controls.h"
@@ -294,7 +295,7 @@ void MainWindow::focus(FocusTarget target) {
 
 void MainWindow::inputfile_click() {
   assert(host_ != nullptr);
-  const std::vector<std::string> paths = dialogs_.open_files();
+  const std::vector<std::string> paths = dialogs_.open_files(dialog_folder(session_));
   if (!paths.empty()) on_inputs_chosen(session_, *host_, paths);
   show_state();
 }

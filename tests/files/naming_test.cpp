@@ -194,6 +194,42 @@ TEST(BackupName, ExtTokenStandsForTheInputsExtensionWithItsDot) {
   }
 }
 
+TEST(PlaceAtHome, TildeIsTheHomeFolderAndTildeDocumentsTheDocumentsFolder) {
+  const std::string home = R"(C:\Users\sabine)";
+  const std::string docs = R"(\\server\profile\sabine\Eigene Dateien)";
+  const struct {
+    std::string name;
+    std::string documents;
+    bool backslash_too;
+    PlacedName placed;
+  } cases[] = {
+      // The Documents folder wherever it lies (redirected here), "Documents" in any case.
+      {R"(~\Documents\Q\a.txt)", docs, true, {docs + R"(\Q\a.txt)", docs}},
+      {R"(~/documents/Q/a.txt)", docs, true, {docs + R"(/Q/a.txt)", docs}},
+      {R"(~\DOCUMENTS/a.txt)", docs, true, {docs + R"(/a.txt)", docs}},
+      // Not the Documents folder: a longer name, no separator after it, or no folder known.
+      {R"(~\Documents2\a.txt)", docs, true, {home + R"(\Documents2\a.txt)", home}},
+      {R"(~\Documents)", docs, true, {home + R"(\Documents)", home}},
+      {R"(~\Documents\a.txt)", "", true, {home + R"(\Documents\a.txt)", home}},
+      {R"(~\a.txt)", docs, true, {home + R"(\a.txt)", home}},
+      // Without backslashes as separators (Linux) only "~/" counts.
+      {R"(~\Documents\a.txt)", docs, false, {R"(~\Documents\a.txt)", ""}},
+      {"~/a.txt", "", false, {home + "/a.txt", home}},
+      // Names that do not start with "~" and a separator stay.
+      {R"(C:\~\a.txt)", docs, true, {R"(C:\~\a.txt)", ""}},
+      {"~a.txt", docs, true, {"~a.txt", ""}},
+      {"~", docs, true, {"~", ""}},
+      {"", docs, true, {"", ""}},
+  };
+  for (const auto& c : cases) {
+    const PlacedName placed = place_at_home(c.name, home, c.documents, c.backslash_too);
+    EXPECT_EQ(placed.path, c.placed.path) << c.name;
+    EXPECT_EQ(placed.base, c.placed.base) << c.name;
+  }
+  EXPECT_EQ(place_at_home("~/a.txt", "", docs, true), (PlacedName{"~/a.txt", ""}))
+      << "no home known";
+}
+
 TEST(BackupName, MakeFormatsDateAndTimeFromTheirOwnClockReadings) {
   Settings s;
   s.Backpfad = "/srv/liste_%%DAT%%.txt";

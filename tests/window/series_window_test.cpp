@@ -195,6 +195,22 @@ TEST_F(SeveralFiles, AbbrechenCancelsTheCurrentFileAndStartsNoFurtherOne) {
   EXPECT_FALSE(session.ending);
 }
 
+// After a drop the Open dialog starts in the folder of what was dropped, after a run too.
+TEST_F(SeveralFiles, TheOpenDialogStartsInTheFolderOfTheLastDrop) {
+  TempDir other;
+  const std::string a = other.write("a.txt", "a\n");
+  const std::string b = other.write("b.txt", "b\n");
+  ASSERT_TRUE(drop(window, {a, b}));
+  dialogs.answers = {""};
+  click("Inputfile");
+  const std::string one = dir.write("eins.txt", "1\n");
+  ASSERT_TRUE(drop(window, {one}));
+  click("Start");
+  dialogs.answers = {""};
+  click("Inputfile");
+  EXPECT_EQ(dialogs.folders, (std::vector<std::string>{other.utf8_path(), dir.utf8_path()}));
+}
+
 #ifdef QUORVELIN_PROGRAM
 struct ProgramRun {
   int exit_code = -1;
