@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/conversion.h"
@@ -272,6 +273,8 @@ TEST(DialogFolder, TheLastInputsFolderElseTheDocumentsFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // (On Windows the temporary folder may lie on another drive than the current directory.)
+    if (std::string_view(c.name) == "Relative" && relative.empty()) continue;
     Session s;
     s.w.PfadInput = c.pfad_input;
     s.inputs = c.inputs;

@@ -26,6 +26,7 @@
 
 #include "control/startup.h"
 #include "platform/path.h"
+#include "platform/system.h"
 #include "support/temp_dir.h"
 #include "window/qt_host.h"
 #include "window_fixture.h"
@@ -579,6 +580,50 @@ TEST(ProgramBatchGerman, TellsTheSystemsReasonInGerman) {
               "Die Eingabedatei '" + loop +
                   "' kann nicht gelesen werden: Zu viele Ebenen aus symbolischen Links\n");
   }
+#endif
+}
+
+// Installed on Windows, the settings for every account are in %ProgramData%\quorvelin; their
+// backups go to each user's real Documents folder (the known folder), not to a folder named
+// Documents in %USERPROFILE%.
+TEST(ProgramOnWindows, TheMachinesSettingsAndTheKnownDocumentsFolder) {
+#ifndef _WIN32
+  GTEST_SKIP() << "%ProgramData% and the known folder Documents are Windows'";
+#else
+  TempDir dir;
+  TempDir config_home;
+  TempDir machine;
+  TempDir profile;
+  fs::create_directory(machine.path() / "quorvelin");
+  const std::string folder = "quorvelin-test-" + dir.path().filename().string();
+  write_file(machine.path() / "quorvelin" / "quorvelin.ini",
+             "Inpfad=\r\nBackpfad=~\\Documents\\" + folder +
+                 "\\%%NAME%%_%%DAT%%%%EXT%%\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n");
+  const std::string input = dir.write("liste.csv", "a\nb\n");
+  const fs::path backups = platform::path_from_utf8(platform::documents_directory()) / folder;
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("APPDATA"), QString::fromStdString(config_home.utf8_path()));
+  env.insert(QStringLiteral("ProgramData"), QString::fromStdString(machine.utf8_path()));
+  env.insert(QStringLiteral("USERPROFILE"), QString::fromStdString(profile.utf8_path()));
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(dir.utf8_path()));
+  program.start(QStringLiteral(QUORVELIN_PROGRAM), {QString::fromStdString(input)});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 0) << lf_lines(program.readAllStandardOutput());
+  EXPECT_EQ(read_file(dir.file("liste_Out.csv")), "a\r\nb\r\n");
+  std::vector<std::string> names;
+  if (fs::is_directory(backups)) {
+    for (const auto& e : fs::directory_iterator(backups)) {
+      names.push_back(platform::utf8_from_path(e.path().filename()));
+      EXPECT_EQ(read_file(e.path()), "a\r\nb\r\n");
+    }
+  }
+  ASSERT_EQ(names.size(), 1U) << "the backup in " << platform::utf8_from_path(backups);
+  EXPECT_TRUE(names[0].starts_with("liste_") && names[0].ends_with(".csv")) << names[0];
+  EXPECT_TRUE(fs::is_empty(profile.path())) << "nothing under %USERPROFILE%";
+  fs::remove_all(backups);
 #endif
 }
 
