@@ -111,7 +111,7 @@ StartMode end_batch(Session& session, Host& host, const std::vector<std::string>
     const auto left = std::chrono::ceil<std::chrono::seconds>(shown - passed);
     if (left != left_shown) {
       left_shown = left;
-      w.Meldung = result + countdown_text(left);
+      w.Meldung = countdown_status(result, left, failed);
       host.paint_status();
     }
     host.yield();
@@ -201,8 +201,9 @@ std::vector<std::string> batch_paths(const std::vector<std::string>& args) {
   return paths.empty() ? std::vector<std::string>{joined} : paths;
 }
 
-std::string countdown_text(std::chrono::seconds left) {
-  return " – Ende in " + std::to_string(left.count()) + " s";
+std::string countdown_status(const std::string& result, std::chrono::seconds left, bool failed) {
+  const std::string countdown = "Ende in " + std::to_string(left.count()) + " s";
+  return failed ? countdown + " – " + result : result + " – " + countdown;
 }
 
 std::string command_line_path(const std::vector<std::string>& args) {

@@ -26,8 +26,10 @@ enum class StartMode {
 inline constexpr std::chrono::seconds kResultShown{3};
 inline constexpr std::chrono::seconds kFailureShown{60};
 
-// The end of the status line while a batch call's result counts down: " – Ende in 3 s".
-std::string countdown_text(std::chrono::seconds left);
+// The status line while a batch call's result counts down: after success the countdown follows
+// the short result ("Fertig!  2 <CR> ergänzt. – Ende in 3 s"); after a failure it leads, as the
+// summary may be longer than the line shows ("Ende in 60 s – Fehler: ...").
+std::string countdown_status(const std::string& result, std::chrono::seconds left, bool failed);
 
 // The left view after a failed batch call: this heading, a line per file not converted ("path:
 // why"), and one of the notes on the window.

@@ -690,10 +690,11 @@ TEST_F(ResultCountdown, AfterAFailureSixtySecondsWithTheFailuresShownThenTheProg
   EXPECT_EQ(start(missing), StartMode::Batch);
   expect_ended(1);
   const std::string result = input_not_found_message(missing);
+  // The countdown leads, where a long failure does not push it out of sight.
   ASSERT_EQ(shown.size(), 60U);
-  EXPECT_EQ(shown.front(), result + " – Ende in 60 s");
-  EXPECT_EQ(shown[30], result + " – Ende in 30 s");
-  EXPECT_EQ(shown.back(), result + " – Ende in 1 s");
+  EXPECT_EQ(shown.front(), "Ende in 60 s – " + result);
+  EXPECT_EQ(shown[30], "Ende in 30 s – " + result);
+  EXPECT_EQ(shown.back(), "Ende in 1 s – " + result);
   EXPECT_EQ(s.w.Meldung, result);
   EXPECT_GE(seconds_since(host, start_time), 60.0);
   EXPECT_LT(seconds_since(host, start_time), 61.0);
@@ -717,7 +718,7 @@ TEST_F(ResultCountdown, AClickDuringAFailuresCountdownKeepsTheWindowUntilItIsClo
   EXPECT_EQ(s.exit_status, 1);
   EXPECT_LT(seconds_since(host, start_time), 10.0);
   const std::string summary = s.w.Meldung;
-  EXPECT_EQ(summary.find(" – Ende in"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("Ende in"), std::string::npos) << summary;
   EXPECT_EQ(s.w.Inputtext, "Nicht umgewandelt:\n" + missing + ": " +
                                input_not_found_message(missing) +
                                "\n\nDas Fenster bleibt offen, bis Sie es schliessen.");

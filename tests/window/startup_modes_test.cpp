@@ -419,7 +419,7 @@ TEST_P(FailureStays, OnAClickOrAKeyInTheWindowUntilItIsClosed) {
   const std::string missing = dir.file("fehlt.txt");
   std::string counting;
   when(
-      &window, [&] { return meldung_shown().find(" – Ende in 55 s") != std::string::npos; },
+      &window, [&] { return meldung_shown().starts_with("Ende in 55 s – "); },
       [&] {
         counting = meldung_shown();
         auto* view = control<QPlainTextEdit>("Inputtext");
@@ -434,7 +434,7 @@ TEST_P(FailureStays, OnAClickOrAKeyInTheWindowUntilItIsClosed) {
             StartMode::Batch);
 
   const std::string summary = session.w.Meldung;
-  EXPECT_EQ(counting, summary + " – Ende in 55 s");
+  EXPECT_EQ(counting, "Ende in 55 s – " + summary);
   EXPECT_LT(seconds_since(start_time), 10.0);
   EXPECT_FALSE(host.ended());
   EXPECT_TRUE(window.isVisible());
