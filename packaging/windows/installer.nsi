@@ -49,6 +49,8 @@ VIAddVersionKey /LANG=1031 "FileDescription" "Installation von ${PRODUCT} ${VERS
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "Dieses Programm installiert ${PRODUCT} ${VERSION} für alle Benutzer dieses PCs.$\r$\n$\r$\n${PRODUCT} ergänzt fehlende Zeilenvorschübe, teilt Datensätze fester Länge auf und wandelt FileMaker-Pro-Exporte um.$\r$\n$\r$\nEs legt einen Eintrag im Startmenü an und für jedes Benutzerkonto einen unter $\"Senden an$\" (bei dessen nächster Anmeldung). Die Einstellungen für alle kommen nach %ProgramData%\quorvelin\quorvelin.ini; die Sicherungskopien jedes Benutzers in seinen eigenen Ordner Dokumente\Quorvelin-Sicherungen."
+; The details stay until Weiter: they say whether a settings file was kept.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !define MUI_FINISHPAGE_RUN "$INSTDIR\quorvelin.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "${PRODUCT} jetzt starten"
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\LIESMICH.txt"
