@@ -159,6 +159,7 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
     host.report_line(w.Meldung);
     for (const std::string& path : paths) failures.push_back(path + ": " + w.Meldung);
   } else {
+    w.PfadInput = files_text(files.size());
     w.Meldung = "Dateien: " + files_text(files.size());
     host.paint_window();
     const std::vector<FileResult> results =
@@ -166,8 +167,6 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
           session.output_lines.push_back(r.path + ": " + r.message);
           host.report_line(session.output_lines.back());
         });
-    w.PfadInput = files_text(files.size());
-    w.PfadOutput.clear();
     w.Meldung = series_summary(results);
     w.Meldung_details = series_details(results);
     if (!session.ending) host.paint_status();
