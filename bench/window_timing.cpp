@@ -42,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 // Dialogs that answer with the next prepared name.
 class PreparedDialogs final : public quorvelin::FileDialogs {
  public:
-  std::vector<std::string> open_files() override {
+  std::vector<std::string> open_files(const std::string& /*folder*/) override {
     std::string answer = std::exchange(open_answer, {});
     if (answer.empty()) return {};
     return {answer};

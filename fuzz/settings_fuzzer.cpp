@@ -1,13 +1,16 @@
 // The settings reader on any content: no crash, every value UTF-8 and at most 350 characters
 // long, the same record as a plain line-by-line reading, and the same record when read from a
 // real file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/options.h"
 #include "base/utf8.h"
@@ -69,12 +72,15 @@ std::size_t characters(std::string_view text) {
 // takes the rest after one separator, as UTF-8 or else Windows-1252, cut to 350 characters.
 Settings plain_reading(std::string_view content) {
   if (content.substr(0, 3) == "\xEF\xBB\xBF") content = content.substr(3);
-  const std::string_view names[] = {"Inpfad",       "Outpfad",    "Outdir",           "Backpfad",
-                                    "Date",         "Time",       "Zeilenvorschuebe", "FixeLaenge",
-                                    "Reclen",       "Kuerzen",    "GroesseZeilen",    "FileMakerCR",
-                                    "FileMakerWdh", "Warnbigfile"};
+  const std::string_view names[] = {
+      "Inpfad",        "Outpfad",          "Outdir",       "Backpfad",    "Date",
+      "Time",          "Zeilenvorschuebe", "FixeLaenge",   "Reclen",      "Kuerzen",
+      "GroesseZeilen", "FileMakerCR",      "FileMakerWdh", "Warnbigfile", "Warngroesse"};
   std::map<std::string_view, std::string> last;
+  // Every line that set a key, in the order of the keys' first lines.
+  std::vector<std::pair<std::string_view, std::vector<std::size_t>>> lines_of;
   std::size_t i = 0;
+  std::size_t number = 0;
   while (i < content.size()) {
     std::string line;
     while (i < content.size() && content[i] != '\r' && content[i] != '\n') line += content[i++];
@@ -82,9 +88,14 @@ Settings plain_reading(std::string_view content) {
       if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
       ++i;
     }
-    if (line.size() <= 4 || line[0] == '\'') continue;
+    ++number;
+    if (line.size() <= 4 || line[0] == '\'' || line.size() > SettingsReader::kMaxLine) continue;
     for (const std::string_view name : names) {
       if (line.compare(0, name.size(), name) != 0) continue;
+      auto seen = std::find_if(lines_of.begin(), lines_of.end(),
+                               [&](const auto& entry) { return entry.first == name; });
+      if (seen == lines_of.end()) seen = lines_of.insert(lines_of.end(), {name, {}});
+      seen->second.push_back(number);
       std::string value = line.size() > name.size() + 1 ? line.substr(name.size() + 1) : "";
       if (!decodes_as_utf8(value)) value = utf8_from_windows1252(value);
       while (characters(value) > kMaxValue) {
@@ -135,7 +146,35 @@ Settings plain_reading(std::string_view content) {
   s.named.FileMakerCR = named("FileMakerCR");
   s.named.FileMakerWdh = named("FileMakerWdh");
   s.named.Warnbigfile = named("Warnbigfile");
+  // Warngroesse: digits only, at most 19 of them.
+  if (const auto limit = text("Warngroesse");
+      limit && !limit->empty() && limit->size() <= 19 &&
+      limit->find_first_not_of("0123456789") == std::string::npos) {
+    s.options.Warngroesse = std::stoull(*limit);
+  }
+  for (const auto& [name, lines] : lines_of) {
+    if (lines.size() < 2) continue;
+    RepeatedKey r{std::string(name), lines.back()};
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+      if (r.ignored.size() < RepeatedKey::kListed) {
+        r.ignored.push_back(lines[k]);
+      } else {
+        ++r.more_ignored;
+      }
+    }
+    s.repeated_keys.push_back(std::move(r));
+  }
   return s;
+}
+
+std::string repeated(const Settings& s) {
+  std::string text;
+  for (const RepeatedKey& r : s.repeated_keys) {
+    text += "\n" + r.key + " from line " + std::to_string(r.line) + ", ignored";
+    for (const std::size_t line : r.ignored) text += " " + std::to_string(line);
+    text += " and " + std::to_string(r.more_ignored) + " more";
+  }
+  return text;
 }
 
 std::string show_option(bool b) {
@@ -155,6 +194,7 @@ std::string show(const Settings& s) {
          "\nFileMakerCR=" + show_option(s.options.FileMakerCR) +
          "\nFileMakerWdh=" + show_option(s.options.FileMakerWdh) +
          "\nWarnbigfile=" + show_option(s.options.Warnbigfile) +
+         "\nWarngroesse=" + std::to_string(s.options.Warngroesse) + repeated(s) +
          "\nnamed:" + (s.named.Zeilenvorschuebe ? " Zeilenvorschuebe" : "") +
          (s.named.FixeLaenge ? " FixeLaenge" : "") + (s.named.Reclen ? " Reclen" : "") +
          (s.named.Kuerzen ? " Kuerzen" : "") + (s.named.GroesseZeilen ? " GroesseZeilen" : "") +

@@ -19,6 +19,8 @@ struct Options {
   bool FileMakerCR = false;         // FileMaker's in-field line break (VT) becomes CR LF
   bool FileMakerWdh = false;        // a CR LF before FileMaker's repeating-field separator (GS)
   bool Warnbigfile = true;          // ask before converting a big file
+  // The big file: more bytes than this. Only the settings file sets it (key Warngroesse).
+  std::uint64_t Warngroesse = 10000;
 
   friend bool operator==(const Options&, const Options&) = default;
 };
@@ -42,6 +44,7 @@ struct OptionFlags {
 };
 
 // One option as a control and a settings key: a check box, or a number field, and its flag.
+// (Warngroesse has no control; the settings file reads it on its own.)
 struct OptionField {
   std::string_view name;
   bool Options::*check = nullptr;

@@ -6,6 +6,7 @@
 
 #include "control/conversion.h"
 #include "control/detection.h"
+#include "control/dialog_folder.h"
 #include "control/host.h"
 #include "control/preview.h"
 #include "control/series.h"
@@ -13,6 +14,7 @@
 #include "engine/texts.h"
 #include "files/naming.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace quorvelin {
 
@@ -174,8 +176,10 @@ void on_output_chosen(Session& session, std::string path) {
 }
 
 std::string output_dialog_preset(const Session& session) {
-  if (session.w.PfadInput.empty()) return {};
-  return default_output_name(session.w.PfadInput);
+  const std::string name = session.w.PfadInput.empty()
+                               ? std::string()
+                               : displayed_file_name(default_output_name(session.w.PfadInput));
+  return platform::join_path(dialog_folder(session), name);
 }
 
 }  // namespace quorvelin

@@ -98,8 +98,8 @@ void start_conversion(Session& session, Host& host, const RunPacing& pacing = {}
 // The Save dialog gave a file name; a non-empty one becomes PfadOutput.
 void on_output_chosen(Session& session, std::string path);
 
-// The file name the Save dialog starts with: the default output name beside PfadInput (empty
-// without an input).
+// The file name the Save dialog starts with: the default output name's file name in the dialogs'
+// folder (dialog_folder); the folder alone, with its separator, without an input.
 std::string output_dialog_preset(const Session& session);
 
 }  // namespace quorvelin

@@ -31,20 +31,20 @@ void show_run_state(Session& session, Host& host, bool running) {
 }
 
 // A backup name starting with "~/" (on Windows also "~\\") counts from the user's home folder,
-// so that one settings file for every user of a machine sends each one's backups home. Returns
-// the home folder, or empty when the name is no such name or the environment names no home.
+// so that one settings file for every user of a machine sends each one's backups home; on
+// Windows "~\\Documents\\" is the user's Documents folder, also when it is redirected. Returns
+// the folder below which the run may make missing folders, or empty when the name is no such
+// name or the folder is not known.
 std::string put_at_home(std::string& backup) {
+  if (backup.empty() || backup[0] != '~') return {};
 #ifdef _WIN32
-  const bool at_home =
-      backup.size() >= 2 && backup[0] == '~' && (backup[1] == '/' || backup[1] == '\\');
+  PlacedName placed =
+      place_at_home(backup, platform::home_directory(), platform::documents_directory(), true);
 #else
-  const bool at_home = backup.size() >= 2 && backup[0] == '~' && backup[1] == '/';
+  PlacedName placed = place_at_home(backup, platform::home_directory(), {}, false);
 #endif
-  if (!at_home) return {};
-  std::string home = platform::home_directory();
-  if (home.empty()) return {};
-  backup = home + backup.substr(1);
-  return home;
+  backup = std::move(placed.path);
+  return std::move(placed.base);
 }
 
 // "Datei 3 von 12: liste.txt – ", before the status lines of one file of a series.

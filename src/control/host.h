@@ -38,6 +38,8 @@ class Host {
   virtual bool unattended() { return false; }
   // A line of a batch call's result for standard output, written at once.
   virtual void report_line(std::string_view line) { (void)line; }
+  // A note for standard error (what a batch call has to say besides its result), written at once.
+  virtual void report_note(std::string_view line) { (void)line; }
   // The modal question whether to cancel the run in progress and end; true on Yes.
   virtual bool confirm_end_during_run() = 0;
   // A monotonic clock for waits and for pacing the screen updates of a run.

@@ -61,6 +61,10 @@ struct Session {
   bool cancel_requested = false;
   // What a batch call writes to standard output, a line each; empty: the status line.
   std::vector<std::string> output_lines;
+  // Set while a batch call's result counts down to the program's end; a click or a key in the
+  // window then sets countdown_stopped, and the window stays.
+  bool countdown = false;
+  bool countdown_stopped = false;
 
   // Set once the program is to end; every loop stops at its next check.
   bool ending = false;

@@ -76,7 +76,67 @@ void set_option_defaults(WindowState& w, const Settings& s) {
   w.GroesseZeilen_enabled = w.options.Kuerzen;
 }
 
-// Preview and run PfadInput, wait three seconds and end the program.
+// The left view after a failed batch call: the files not converted, a line each ("path:
+// why"), and what becomes of the window.
+std::string failures_text(const std::vector<std::string>& failures, std::string_view note) {
+  std::string text(kFailuresHeading);
+  for (const std::string& line : failures) text += "\n" + line;
+  return text + "\n\n" + std::string(note);
+}
+
+// A batch call's result stays on the screen for a while, the status line counting down, and
+// the program ends: kResultShown after success; after a failure kFailureShown, the left view
+// listing the files not converted, unless a click or a key in the window stops the countdown,
+// which keeps the window until the user closes it. Where nobody can see the window the program
+// ends at once.
+StartMode end_batch(Session& session, Host& host, const std::vector<std::string>& failures) {
+  WindowState& w = session.w;
+  if (host.unattended() || session.ending) {
+    end_unless_ending(session, host);
+    return StartMode::Batch;
+  }
+  const bool failed = session.exit_status != kExitConverted;
+  if (failed) {
+    w.Inputtext = failures_text(failures, kWindowClosesNote);
+    w.Outputtext.clear();
+    w.Infilename.clear();
+    host.paint_window();
+  }
+  const std::string result = w.Meldung;
+  const std::chrono::seconds shown = failed ? kFailureShown : kResultShown;
+  session.countdown = true;
+  session.countdown_stopped = false;
+  const auto start = host.now();
+  std::chrono::seconds left_shown{-1};
+  while (!session.ending && !(failed && session.countdown_stopped)) {
+    const auto passed = host.now() - start;
+    if (passed >= shown) break;
+    const auto left = std::chrono::ceil<std::chrono::seconds>(shown - passed);
+    if (left != left_shown) {
+      left_shown = left;
+      w.Meldung = countdown_status(result, left, failed);
+      host.paint_status();
+    }
+    host.yield();
+  }
+  session.countdown = false;
+  w.Meldung = result;
+  if (!session.ending) host.paint_status();
+  if (failed && session.countdown_stopped && !session.ending) {
+    w.Inputtext = failures_text(failures, kWindowStaysNote);
+    host.paint_window();
+    // The caller learns the result now, while the window may be used on.
+    if (session.output_lines.empty()) {
+      session.output_lines.push_back(result);
+      host.report_line(result);
+    }
+    return StartMode::Batch;
+  }
+  end_unless_ending(session, host);
+  return StartMode::Batch;
+}
+
+// Preview and run PfadInput, show the result and end the program.
 StartMode batch(Session& session, Host& host, const RunPacing& pacing) {
   // Anything short of a complete conversion, also the program ending midway, reports failure.
   session.exit_status = kExitFailed;
@@ -85,22 +145,22 @@ StartMode batch(Session& session, Host& host, const RunPacing& pacing) {
       session.exit_status = kExitConverted;
     }
   }
-  warten(session, host, 3);
-  end_unless_ending(session, host);
-  return StartMode::Batch;
+  return end_batch(session, host, {session.w.PfadInput + ": " + session.w.Meldung});
 }
 
 // Converts several files, or the files of a folder, one after another; one line per file for
-// standard output; waits three seconds once and ends the program.
+// standard output; shows the summary once and ends the program.
 StartMode batch_series(Session& session, Host& host, const std::vector<std::string>& paths,
                        const RunPacing& pacing) {
   WindowState& w = session.w;
   session.exit_status = kExitFailed;
   const std::vector<std::string> files = files_of(paths);
+  std::vector<std::string> failures;
   if (files.empty()) {
     w.Meldung = std::string(kNoFilesFound);
     session.output_lines.push_back(w.Meldung);
     host.report_line(w.Meldung);
+    for (const std::string& path : paths) failures.push_back(path + ": " + w.Meldung);
   } else {
     show_inputs(w, files);
     w.Meldung = "Dateien: " + files_text(files.size());
@@ -114,10 +174,12 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
     w.Meldung_details = series_details(results, w);
     if (!session.ending) host.paint_status();
     if (all_converted(results)) session.exit_status = kExitConverted;
+    for (const FileResult& r : results) {
+      if (!r.started || !converted_completely(r.outcome))
+        failures.push_back(r.path + ": " + r.message);
+    }
   }
-  warten(session, host, 3);
-  end_unless_ending(session, host);
-  return StartMode::Batch;
+  return end_batch(session, host, failures);
 }
 
 }  // namespace
@@ -125,8 +187,12 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
 std::vector<std::string> batch_paths(const std::vector<std::string>& args) {
   const std::string joined = command_line_path(args);
   if (joined.empty()) return {};  // as without arguments
-  // One path, also one with blanks passed unquoted, is taken whole as before.
-  if (args.size() == 1 || platform::status(joined).kind != platform::FileKind::Missing) {
+  // One path, also one with blanks passed unquoted, is taken whole as before. A joined text that
+  // names nothing that is there, also one the system cannot even look up (too long for a name),
+  // stands for several paths.
+  const platform::FileKind joined_kind = platform::status(joined).kind;
+  if (args.size() == 1 ||
+      (joined_kind != platform::FileKind::Missing && joined_kind != platform::FileKind::Unknown)) {
     return {joined};
   }
   std::vector<std::string> paths;
@@ -135,6 +201,11 @@ std::vector<std::string> batch_paths(const std::vector<std::string>& args) {
   }
   if (paths.size() == 1) return paths;
   return paths.empty() ? std::vector<std::string>{joined} : paths;
+}
+
+std::string countdown_status(const std::string& result, std::chrono::seconds left, bool failed) {
+  const std::string countdown = "Ende in " + std::to_string(left.count()) + " s";
+  return failed ? countdown + " – " + result : result + " – " + countdown;
 }
 
 std::string command_line_path(const std::vector<std::string>& args) {
@@ -202,6 +273,11 @@ StartMode start_up(Session& session, Host& host, const std::vector<std::string>&
     return without_settings(session, host, unreadable_settings_message(settings_path, *error));
   }
   session.settings = std::get<Settings>(std::move(settings));
+  // A key given twice is no error, but the line that is ignored may be the one the user edited.
+  const std::string notice = repeated_keys_notice(settings_path, session.settings);
+  if (!notice.empty() && (!paths.empty() || inpfad_is_there(session.settings.Inpfad))) {
+    host.report_note(notice);
+  }
 
   set_option_defaults(w, session.settings);
 
@@ -227,6 +303,7 @@ StartMode start_up(Session& session, Host& host, const std::vector<std::string>&
   } else {
     w.Meldung = input_not_found_message(w.PfadInput);
   }
+  if (!notice.empty()) w.Meldung = notice + " " + w.Meldung;
   w.ProgressBar1 = 0.0F;
 
   host.yield();

@@ -19,7 +19,6 @@ namespace quorvelin {
 
 namespace {
 
-constexpr std::uint64_t kBigFile = 10000;
 constexpr double kBigFileLineLimit = 100.0;
 
 // Creates the folders between the home folder and a backup there that are missing.
@@ -66,7 +65,7 @@ RunOutcome write_files(const RunRequest& r, RunObserver& observer, std::unique_p
 }  // namespace
 
 bool asks_big_file(const Options& options, std::uint64_t length) {
-  return options.Warnbigfile && length > kBigFile &&
+  return options.Warnbigfile && length > options.Warngroesse &&
          (!options.Kuerzen || static_cast<double>(options.GroesseZeilen) < kBigFileLineLimit);
 }
 

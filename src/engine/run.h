@@ -36,7 +36,8 @@ class ConversionRun {
   int end_request_ = 0;
 };
 
-// Whether a file of this length brings up the big-file question with these options.
+// Whether a file of this length brings up the big-file question with these options: Warnbigfile
+// checked, more than Warngroesse bytes, and no cut after fewer than 100 lines.
 bool asks_big_file(const Options& options, std::uint64_t length);
 
 // The status line after No at the big-file question.

@@ -1,5 +1,6 @@
 #include "files/naming.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -75,15 +76,21 @@ std::string displayed_file_name(std::string_view input) {
 
 std::string expand_name_token(std::string_view text, std::string_view input_path) {
   constexpr std::string_view kNameToken = "%%NAME%%";
+  constexpr std::string_view kExtToken = "%%EXT%%";
   if (input_path.empty()) return std::string(text);
   const std::string name = dateiteil(input_path, "Name");
+  const std::string ext = dateiteil(input_path, ".Ext");
   std::string out;
   std::size_t start = 0;
-  for (std::size_t k = text.find(kNameToken); k != std::string_view::npos;
-       k = text.find(kNameToken, start)) {
+  for (;;) {
+    const std::size_t at_name = text.find(kNameToken, start);
+    const std::size_t at_ext = text.find(kExtToken, start);
+    const std::size_t k = std::min(at_name, at_ext);
+    if (k == std::string_view::npos) break;
     out.append(text.substr(start, k - start));
-    out += name;
-    start = k + kNameToken.size();
+    const bool is_name = k == at_name;
+    out += is_name ? name : ext;
+    start = k + (is_name ? kNameToken.size() : kExtToken.size());
   }
   out.append(text.substr(start));
   return out;
@@ -104,6 +111,29 @@ std::string backup_name(std::string_view templ, std::string_view output_path,
   }
   if (templ.empty()) return detail::insert_before_extension(output_path, "_" + stamps);
   return detail::insert_before_extension(expand_name_token(templ, input_path), "_" + stamps);
+}
+
+PlacedName place_at_home(std::string_view name, std::string_view home, std::string_view documents,
+                         bool backslash_too) {
+  const auto separator = [&](std::size_t at) {
+    return at < name.size() && (name[at] == '/' || (backslash_too && name[at] == '\\'));
+  };
+  if (name.empty() || name[0] != '~' || !separator(1)) return {std::string(name), {}};
+  constexpr std::string_view kDocuments = "Documents";
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  const std::string_view rest = name.substr(2);
+  const bool in_documents = !documents.empty() && rest.size() > kDocuments.size() &&
+                            separator(2 + kDocuments.size()) &&
+                            std::equal(kDocuments.begin(), kDocuments.end(), rest.begin(),
+                                       [&](char a, char b) { return lower(a) == lower(b); });
+  if (in_documents) {
+    return {std::string(documents) + std::string(name.substr(2 + kDocuments.size())),
+            std::string(documents)};
+  }
+  if (home.empty()) return {std::string(name), {}};
+  return {std::string(home) + std::string(name.substr(1)), std::string(home)};
 }
 
 std::string make_backup_name(const Settings& s, std::string_view output_path,

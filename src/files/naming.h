@@ -32,8 +32,9 @@ std::string default_output_name(std::string_view input);
 // The file name with its extension, without the folder.
 std::string displayed_file_name(std::string_view input);
 
-// Every "%%NAME%%" in the text replaced by the input's file name without its extension; the
-// text unchanged when no input is given.
+// Every "%%NAME%%" in the text replaced by the input's file name without its extension, and
+// every "%%EXT%%" by its extension with the dot (nothing when it has none); the text unchanged
+// when no input is given.
 std::string expand_name_token(std::string_view text, std::string_view input_path);
 
 // The backup file's name from the template, the run's output path and the two stamps (which
@@ -41,11 +42,27 @@ std::string expand_name_token(std::string_view text, std::string_view input_path
 // keeping at most 250 characters of the template after it. A template without the token
 // gets "_" + date + "_" + time before the extension of its file name; an empty template puts
 // the backup beside the output: output folder and name + "_" + date + "_" + time + extension.
-// Every "%%NAME%%" of the template stands for the input's file name without its extension, so
-// that backups of several inputs can be told apart.
+// Every "%%NAME%%" of the template stands for the input's file name without its extension and
+// every "%%EXT%%" for its extension with the dot, so that backups of several inputs can be told
+// apart and matched to their files.
 std::string backup_name(std::string_view templ, std::string_view output_path,
                         std::string_view date_stamp, std::string_view time_stamp,
                         std::string_view input_path = {});
+
+// A backup name placed at the user's own folders. A name starting with "~/" (with
+// backslash_too also "~\\") counts from home; given a documents folder, one starting with
+// "~/Documents/" ("Documents" in any case, either separator as before) counts from that folder,
+// wherever it lies. base is the folder below which missing folders may be made: home or
+// documents. A name starting otherwise, or needing a folder that is not known (empty), stays as
+// it is, with no base.
+struct PlacedName {
+  std::string path;
+  std::string base;
+
+  friend bool operator==(const PlacedName&, const PlacedName&) = default;
+};
+PlacedName place_at_home(std::string_view name, std::string_view home, std::string_view documents,
+                         bool backslash_too);
 
 // backup_name with the stamps formatted from the settings' Date pattern (at date_time) and
 // Time pattern (at time_time).

@@ -1,7 +1,9 @@
 #include "files/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,7 +58,25 @@ void apply_option(const OptionField& field, std::string value, Settings& s) {
   (field.number == &Options::Reclen ? s.reclen_text : s.groesse_zeilen_text) = std::move(value);
 }
 
-void apply_line(std::string_view line, Settings& s) {
+// Warngroesse: a whole number of bytes in digits; anything else keeps the built-in limit.
+void apply_warngroesse(std::string_view value, Settings& s) {
+  constexpr std::size_t kMaxDigits = 19;  // below 2^64 whatever the digits
+  const bool digits = !value.empty() && value.size() <= kMaxDigits &&
+                      value.find_first_not_of("0123456789") == std::string_view::npos;
+  if (!digits) {
+    s.options.Warngroesse = Options{}.Warngroesse;
+    return;
+  }
+  std::uint64_t bytes = 0;
+  for (const char c : value) bytes = bytes * 10 + static_cast<std::uint64_t>(c - '0');
+  s.options.Warngroesse = bytes;
+}
+
+constexpr std::string_view kWarngroesse = "Warngroesse";
+
+// Applies a line; key_set learns the name of every key the line sets.
+template <typename KeySet>
+void apply_line(std::string_view line, Settings& s, KeySet&& key_set) {
   if (line.size() <= kShortLine || line.front() == '\'') return;
   const std::array<std::pair<std::string_view, std::string*>, 6> keys{{
       {"Inpfad", &s.Inpfad},
@@ -67,11 +87,30 @@ void apply_line(std::string_view line, Settings& s) {
       {"Time", &s.Time},
   }};
   for (const auto& [key, field] : keys) {
-    if (line.starts_with(key)) *field = value_after(line, key.size());
+    if (!line.starts_with(key)) continue;
+    *field = value_after(line, key.size());
+    key_set(key);
   }
   for (const OptionField& field : kOptionFields) {
-    if (line.starts_with(field.name)) apply_option(field, value_after(line, field.name.size()), s);
+    if (!line.starts_with(field.name)) continue;
+    apply_option(field, value_after(line, field.name.size()), s);
+    key_set(field.name);
   }
+  if (line.starts_with(kWarngroesse)) {
+    apply_warngroesse(value_after(line, kWarngroesse.size()), s);
+    key_set(kWarngroesse);
+  }
+}
+
+std::string line_list(const RepeatedKey& r) {
+  std::string text;
+  const std::size_t n = r.ignored.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) text += i + 1 == n && r.more_ignored == 0 ? " und " : ", ";
+    text += std::to_string(r.ignored[i]);
+  }
+  if (r.more_ignored > 0) text += " und " + std::to_string(r.more_ignored) + " weitere";
+  return text;
 }
 
 }  // namespace
@@ -119,16 +158,53 @@ void SettingsReader::end_line() {
   if (first_line_ && line.starts_with(detail::kByteOrderMark)) {
     line.remove_prefix(detail::kByteOrderMark.size());
   }
-  if (!too_long_) detail::apply_line(line, settings_);
+  ++line_number_;
+  if (!too_long_) {
+    detail::apply_line(line, settings_, [this](std::string_view key) { key_set(key); });
+  }
   first_line_ = false;
   in_line_ = false;
   too_long_ = false;
   line_.clear();
 }
 
+void SettingsReader::key_set(std::string_view key) {
+  const auto it =
+      std::find_if(keys_.begin(), keys_.end(), [&](const RepeatedKey& r) { return r.key == key; });
+  if (it == keys_.end()) {
+    keys_.push_back({std::string(key), line_number_});
+    return;
+  }
+  // One line may set a key only once, so an earlier line is ignored now.
+  if (it->ignored.size() < RepeatedKey::kListed) {
+    it->ignored.push_back(it->line);
+  } else {
+    ++it->more_ignored;
+  }
+  it->line = line_number_;
+}
+
 Settings SettingsReader::finish() {
   if (in_line_) end_line();
+  for (RepeatedKey& r : keys_) {
+    if (!r.ignored.empty()) settings_.repeated_keys.push_back(std::move(r));
+  }
+  keys_.clear();
   return std::move(settings_);
+}
+
+std::string repeated_keys_notice(const std::string& path, const Settings& settings) {
+  if (settings.repeated_keys.empty()) return {};
+  std::string text = "Hinweis: In der Einstellungsdatei '" + path + "' gilt ";
+  bool first = true;
+  for (const RepeatedKey& r : settings.repeated_keys) {
+    if (!first) text += "; ";
+    first = false;
+    const bool one = r.ignored.size() == 1 && r.more_ignored == 0;
+    text += r.key + " aus Zeile " + std::to_string(r.line) + ", " + (one ? "Zeile " : "Zeilen ") +
+            detail::line_list(r) + (one ? " wird" : " werden") + " ignoriert";
+  }
+  return text + ".";
 }
 
 Settings parse_settings(std::string_view content) {

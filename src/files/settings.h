@@ -12,6 +12,17 @@
 
 namespace quorvelin {
 
+// A key that more than one line of the settings file sets. Lines count from 1.
+struct RepeatedKey {
+  std::string key;
+  std::size_t line = 0;                // the last line that sets it, the one that counts
+  std::vector<std::size_t> ignored{};  // the first (at most kListed) of the earlier lines
+  std::size_t more_ignored = 0;        // earlier lines beyond those
+  static constexpr std::size_t kListed = 5;
+
+  friend bool operator==(const RepeatedKey&, const RepeatedKey&) = default;
+};
+
 // The settings record, read once from quorvelin.ini at start-up.
 struct Settings {
   std::string Inpfad;
@@ -31,6 +42,9 @@ struct Settings {
   // number. They are the user's, which detection leaves as they are.
   OptionFlags named{};
 
+  // The keys set by more than one line, in the order of their first line.
+  std::vector<RepeatedKey> repeated_keys{};
+
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
@@ -39,8 +53,14 @@ struct Settings {
 // is skipped; a line beginning with a key (exact, with case) sets that field to the rest of the
 // line after the one separator character: read as UTF-8, or as Windows-1252 when it is not
 // valid UTF-8, and cut to its first 350 characters. Later lines replace earlier ones; other
-// lines are ignored.
+// lines are ignored. Warngroesse takes a whole number of bytes written in digits; any other
+// value keeps the built-in limit.
 Settings parse_settings(std::string_view content);
+
+// Which line counts for every key that several lines of the file at path set, and which are
+// ignored ("Hinweis: In der Einstellungsdatei '...' gilt Backpfad aus Zeile 7, Zeile 3 wird
+// ignoriert."); empty when every key is set once at most.
+std::string repeated_keys_notice(const std::string& path, const Settings& settings);
 
 // parse_settings on a text given in pieces, as it is read. A line longer than kMaxLine bytes
 // sets nothing (no setting is anywhere near as long), so memory stays bounded whatever the file.
@@ -54,7 +74,12 @@ class SettingsReader {
 
  private:
   void end_line();
+  // A line (numbered line_number_) set the key.
+  void key_set(std::string_view key);
 
+  // Every key's lines so far, in the order of their first line.
+  std::vector<RepeatedKey> keys_;
+  std::size_t line_number_ = 0;
   Settings settings_;
   std::string line_;
   bool in_line_ = false;    // bytes of a line without its end so far

@@ -1,4 +1,5 @@
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <iterator>
 #include <locale>
 #include <sstream>
@@ -207,6 +209,32 @@ std::vector<std::string> shared_config_directories() {
 
 std::string home_directory() {
   return environment_variable("HOME").value_or("");
+}
+
+std::string documents_directory() {
+  const std::string home = home_directory();
+  const auto is_folder = [](const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  // The desktop's own name for it, as xdg-user-dirs writes it: XDG_DOCUMENTS_DIR="$HOME/Dokumente".
+  const std::string config = config_directory();
+  if (!config.empty()) {
+    const std::string dirs = config.substr(0, config.rfind('/')) + "/user-dirs.dirs";
+    std::ifstream in(dirs);
+    constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=";
+    for (std::string line; std::getline(in, line);) {
+      if (!line.starts_with(kKey)) continue;
+      std::string value = line.substr(kKey.size());
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
+      }
+      if (value.starts_with("$HOME")) value = home + value.substr(5);
+      if (!value.empty() && value.front() == '/' && is_folder(value)) return value;
+    }
+  }
+  if (is_folder(home + "/Documents")) return home + "/Documents";
+  return home;
 }
 
 std::tm local_time_now() {

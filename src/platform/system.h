@@ -46,13 +46,20 @@ std::optional<std::string> environment_variable(const std::string& name);
 std::string config_directory();
 
 // The folders looked at for the settings file after the user's own, in order: on Windows the
-// folder of the running program (a portable copy keeps its settings beside it), elsewhere the
-// system's configuration folders, each folder of $XDG_CONFIG_DIRS with /quorvelin (by default
-// /etc/xdg/quorvelin; relative entries are ignored). None need exist.
+// folder of the running program (a portable copy keeps its settings beside it), then the
+// machine's, %ProgramData%\quorvelin (where the installer puts the settings for every account);
+// elsewhere the system's configuration folders, each folder of $XDG_CONFIG_DIRS with /quorvelin
+// (by default /etc/xdg/quorvelin; relative entries are ignored). None need exist.
 std::vector<std::string> shared_config_directories();
 
 // The user's home folder ($HOME, on Windows %USERPROFILE%); empty when the environment names none.
 std::string home_directory();
+
+// The user's documents folder. On Windows the known folder Documents, wherever it is (it may
+// be redirected, to another drive or a server), made when it is missing; elsewhere the folder
+// XDG_DOCUMENTS_DIR names in $XDG_CONFIG_HOME/user-dirs.dirs (~/.config), else ~/Documents,
+// when it is a folder, else the home folder. Empty when none is known.
+std::string documents_directory();
 
 // The local date and time now.
 std::tm local_time_now();

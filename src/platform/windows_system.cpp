@@ -1,6 +1,8 @@
 #include "platform/windows_api.h"
 // After windows.h:
+#include <knownfolders.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -150,7 +152,10 @@ std::string config_directory() {
   return {};
 }
 
-std::vector<std::string> shared_config_directories() {
+namespace {
+
+// The folder of the running program; empty when the system cannot tell it.
+std::string program_directory() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -164,11 +169,39 @@ std::vector<std::string> shared_config_directories() {
   const std::size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return {};
   path.resize(slash);
-  return {utf8_from_wide(path)};
+  return utf8_from_wide(path);
+}
+
+// A known folder of the user or the machine; empty when the system cannot tell it.
+std::string known_folder(REFKNOWNFOLDERID id, DWORD flags) {
+  PWSTR path = nullptr;
+  std::string folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, flags, nullptr, &path)) && path != nullptr) {
+    folder = utf8_from_wide(path);
+  }
+  CoTaskMemFree(path);
+  return folder;
+}
+
+}  // namespace
+
+std::vector<std::string> shared_config_directories() {
+  std::vector<std::string> folders;
+  if (std::string program = program_directory(); !program.empty()) {
+    folders.push_back(std::move(program));
+  }
+  std::string machine = environment_variable("ProgramData").value_or("");
+  if (machine.empty()) machine = known_folder(FOLDERID_ProgramData, KF_FLAG_DEFAULT);
+  if (!machine.empty()) folders.push_back(machine + "\\quorvelin");
+  return folders;
 }
 
 std::string home_directory() {
   return environment_variable("USERPROFILE").value_or("");
+}
+
+std::string documents_directory() {
+  return known_folder(FOLDERID_Documents, KF_FLAG_CREATE);
 }
 
 std::tm local_time_now() {

@@ -4,6 +4,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <cstddef>
 #include <vector>
 
@@ -73,38 +74,35 @@ QFileDialog& QtFileDialogs::dialog() {
   return *dialog_;
 }
 
-std::vector<std::string> QtFileDialogs::open_files() {
-  return show(QFileDialog::AcceptOpen);
+std::vector<std::string> QtFileDialogs::open_files(const std::string& folder) {
+  return show(QFileDialog::AcceptOpen, QString::fromStdString(folder), QString());
 }
 
-std::string QtFileDialogs::open_file() {
-  const std::vector<std::string> chosen = open_files();
+std::string QtFileDialogs::open_file(const std::string& folder) {
+  const std::vector<std::string> chosen = open_files(folder);
   return chosen.empty() ? std::string() : chosen.front();
 }
 
 std::string QtFileDialogs::save_file(const std::string& preset) {
-  file_name_ = QString::fromStdString(preset);
-  const std::vector<std::string> chosen = show(QFileDialog::AcceptSave);
+  const QFileInfo info(QString::fromStdString(preset));
+  const std::vector<std::string> chosen =
+      show(QFileDialog::AcceptSave, info.absolutePath(), info.fileName());
   return chosen.empty() ? std::string() : chosen.front();
 }
 
-std::vector<std::string> QtFileDialogs::show(QFileDialog::AcceptMode mode) {
+std::vector<std::string> QtFileDialogs::show(QFileDialog::AcceptMode mode, const QString& folder,
+                                             const QString& name) {
   QFileDialog& d = dialog();
   d.setAcceptMode(mode);
   d.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFiles
                                                 : QFileDialog::AnyFile);
   d.setNameFilters(filters_);
   if (!filters_.isEmpty()) d.selectNameFilter(filters_.front());
-
-  // Start in the folder of the held name (the current folder for a bare name) with that name
-  // preselected.
-  if (!file_name_.isEmpty()) {
-    const QFileInfo info(file_name_);
-    const QString folder = info.absolutePath();
-    if (QDir(folder).exists()) d.setDirectory(folder);
-    d.selectFile(info.fileName());
-  } else {
-    d.selectFile(QString());
+  if (!folder.isEmpty() && QDir(folder).exists()) d.setDirectory(folder);
+  d.selectFile(name);
+  // Qt's own dialog keeps the name typed last when given none.
+  if (name.isEmpty()) {
+    if (auto* typed = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed->clear();
   }
 
   const int result = d.exec();
@@ -112,7 +110,6 @@ std::vector<std::string> QtFileDialogs::show(QFileDialog::AcceptMode mode) {
   if (result != QDialog::Accepted) return {};
   const QStringList chosen = d.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return {};
-  file_name_ = chosen.front();
   std::vector<std::string> paths;
   for (const QString& path : chosen) {
     if (!path.isEmpty()) paths.push_back(QDir::toNativeSeparators(path).toStdString());

@@ -20,10 +20,9 @@ class FileDialogs {
   FileDialogs& operator=(const FileDialogs&) = delete;
   virtual ~FileDialogs() = default;
 
-  // The Open dialog, starting from the file name the dialog held after its last use; one or
-  // several existing files may be chosen.
-  virtual std::vector<std::string> open_files() = 0;
-  // The Save dialog, starting from the given file name.
+  // The Open dialog, starting in the given folder; one or several existing files may be chosen.
+  virtual std::vector<std::string> open_files(const std::string& folder) = 0;
+  // The Save dialog, starting from the given file name (in its folder).
   virtual std::string save_file(const std::string& preset) = 0;
 
  protected:
@@ -36,7 +35,7 @@ class FileDialogs {
 // blank-separated, and "*.*" becomes "*" so that it also matches names without an extension.
 QStringList qt_name_filters(std::string_view filter_list);
 
-// Both dialogs on one shared QFileDialog, which keeps its file name from one use to the next.
+// Both dialogs on one shared QFileDialog.
 class QtFileDialogs final : public FileDialogs {
  public:
   explicit QtFileDialogs(std::string_view filter_list);
@@ -49,24 +48,23 @@ class QtFileDialogs final : public FileDialogs {
   // The window the dialogs belong to; set before the first one is shown.
   void set_parent(QWidget* parent) { parent_ = parent; }
 
-  std::vector<std::string> open_files() override;
+  std::vector<std::string> open_files(const std::string& folder) override;
   std::string save_file(const std::string& preset) override;
   // The first file the Open dialog gives, or an empty text.
-  std::string open_file();
+  std::string open_file(const std::string& folder);
 
   // The dialog itself (made on first use), for callers that inspect it while it is shown.
   QFileDialog& dialog();
-  // The file name the dialog holds between uses.
-  const QString& file_name() const { return file_name_; }
 
  private:
-  std::vector<std::string> show(QFileDialog::AcceptMode mode);
+  // Shows the dialog in the folder, with the file name preselected (none when empty).
+  std::vector<std::string> show(QFileDialog::AcceptMode mode, const QString& folder,
+                                const QString& name);
 
   QWidget* parent_ = nullptr;
   // Owned here, or by the parent window once it has one.
   QPointer<QFileDialog> dialog_;
   QStringList filters_;
-  QString file_name_;
 };
 
 }  // namespace quorvelin

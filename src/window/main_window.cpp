@@ -24,9 +24,11 @@
 
 #include "control/commands.h"
 #include "control/conversion.h"
+#include "control/dialog_folder.h"
 #include "control/host.h"
 #include "control/session.h"
 #include "window/controls.h"
+#include "window/countdown_stop.h"
 #include "window/file_dialogs.h"
 #include "window/main_window_layout.h"
 
@@ -137,6 +139,7 @@ MainWindow::MainWindow(Session& session, FileDialogs& dialogs, QWidget* parent)
   inputfile_->setFocus();
   setAcceptDrops(true);
   place_centred(*this);
+  new CountdownStop(session_, *this);  // owned by the window
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));
@@ -297,7 +300,7 @@ void MainWindow::focus(FocusTarget target) {
 
 void MainWindow::inputfile_click() {
   assert(host_ != nullptr);
-  const std::vector<std::string> paths = dialogs_.open_files();
+  const std::vector<std::string> paths = dialogs_.open_files(dialog_folder(session_));
   if (!paths.empty()) on_inputs_chosen(session_, *host_, paths);
   show_state();
 }

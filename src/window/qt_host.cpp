@@ -115,6 +115,10 @@ void QtHost::report_line(std::string_view line) {
   std::cout << line << '\n' << std::flush;
 }
 
+void QtHost::report_note(std::string_view line) {
+  std::cerr << line << '\n' << std::flush;
+}
+
 bool QtHost::confirm_end_during_run() {
   if (ended_) return false;
   if (unattended_) return true;

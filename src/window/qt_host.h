@@ -40,6 +40,8 @@ class QtHost final : public Host {
   bool unattended() override { return unattended_; }
   // Written to standard output at once.
   void report_line(std::string_view line) override;
+  // Written to standard error at once.
+  void report_note(std::string_view line) override;
   bool confirm_end_during_run() override;
   std::chrono::steady_clock::time_point now() override;
   std::tm local_time() override;

@@ -7,13 +7,18 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/conversion.h"
+#include "control/dialog_folder.h"
 #include "control/series.h"
 #include "control/session.h"
+#include "platform/path.h"
+#include "platform/system.h"
 #include "support/fake_host.h"
 #include "support/oracle.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -385,11 +390,66 @@ TEST(OutputChosen, TakesOnlyANonEmptyName) {
   EXPECT_EQ(s.w.PfadOutput, "/daten/neu.txt");
 }
 
-TEST(OutputDialogPreset, ProposesTheDefaultOutputName) {
+// The Open and Save dialogs start where the user works: in the last input's folder, else in the
+// Documents folder, never in the current directory for its own sake.
+TEST(DialogFolder, TheLastInputsFolderElseTheDocumentsFolder) {
+  TempDir home;
+  TempDir dir;
+  TempDir other;
+  const testing::ScopedEnv set_home("HOME", home.utf8_path());
+  const testing::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  const std::string documents = home.folder("Documents");
+#ifdef _WIN32
+  const std::string expected_documents = platform::documents_directory();
+#else
+  const std::string expected_documents = documents;
+#endif
+  const std::string relative =
+      platform::utf8_from_path(fs::relative(dir.path(), fs::current_path()));
+  const struct {
+    const char* name;
+    std::string pfad_input;
+    std::vector<std::string> inputs;
+    std::string folder;
+  } cases[] = {
+      {"NoInput", "", {}, expected_documents},
+      {"ChosenOrDropped", dir.file("liste.txt"), {}, dir.utf8_path()},
+      {"FolderGone", other.file("weg/liste.txt"), {}, expected_documents},
+      {"SeveralTheFirstsFolder",
+       "2 Dateien",
+       {other.file("a.txt"), dir.file("b.txt")},
+       other.utf8_path()},
+      {"SeveralAfterABatchCall", "2 Dateien", {}, expected_documents},
+      {"BareName", "liste.txt", {}, expected_documents},
+      {"Relative",
+       platform::join_path(relative, "liste.txt"),
+       {},
+       platform::join_path(platform::current_directory(), relative)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // (On Windows the temporary folder may lie on another drive than the current directory.)
+    if (std::string_view(c.name) == "Relative" && relative.empty()) continue;
+    Session s;
+    s.w.PfadInput = c.pfad_input;
+    s.inputs = c.inputs;
+    EXPECT_EQ(dialog_folder(s), c.folder);
+  }
+}
+
+TEST(OutputDialogPreset, ProposesTheDefaultOutputNameInTheDialogFolder) {
+  TempDir home;
+  TempDir dir;
+  const testing::ScopedEnv set_home("HOME", home.utf8_path());
+  const testing::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
   Session s;
-  EXPECT_EQ(output_dialog_preset(s), "");
-  s.w.PfadInput = "C:\\daten\\liste.txt";
-  EXPECT_EQ(output_dialog_preset(s), "C:\\daten\\liste_Out.txt");
+  EXPECT_EQ(output_dialog_preset(s), platform::join_path(platform::documents_directory(), ""));
+  s.w.PfadInput = dir.file("liste.txt");
+  EXPECT_EQ(output_dialog_preset(s), dir.file("liste_Out.txt"));
+  // A bare name goes into the dialogs' folder, not into the current directory.
+  s.w.PfadInput = "liste.txt";
+  EXPECT_EQ(output_dialog_preset(s),
+            platform::join_path(platform::documents_directory(), "liste_Out.txt"));
 }
 
 }  // namespace

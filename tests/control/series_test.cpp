@@ -96,9 +96,12 @@ TEST_F(Series, SeveralPathsConvertEachInTurnWithALinePerFileAndOneWait) {
             "Fehler bei 1 von 3 Dateien, 2 umgewandelt, 4 <CR> ergänzt; zuerst "
             "fehlt.txt: " +
                 input_not_found_message(missing));
-  // One wait of three seconds, after the last file (the runs' yields move the clock a little).
-  EXPECT_GE(waited(), 3.0);
-  EXPECT_LT(waited(), 6.0);
+  // One wait after the last file, a failure's (the runs' yields move the clock a little), with
+  // the files not converted in the left view.
+  EXPECT_GE(waited(), 60.0);
+  EXPECT_LT(waited(), 63.0);
+  EXPECT_EQ(s.w.Inputtext, std::string(kFailuresHeading) + "\n" + s.output_lines[1] + "\n\n" +
+                               std::string(kWindowClosesNote));
   EXPECT_EQ(s.w.PfadInput, "3 Dateien");
 }
 
@@ -397,6 +400,17 @@ TEST(BatchPaths, OnePathWithBlanksStaysWholeOtherwiseEachArgumentIsAPath) {
   EXPECT_EQ(batch_paths({"/gibt/es/nicht.txt"}), std::vector<std::string>{"/gibt/es/nicht.txt"});
   const std::vector<std::string> several{dir.file("a.txt"), spaced, dir.file("b c.txt")};
   EXPECT_EQ(batch_paths(several), several);
+
+  // Joined, many paths give a name the system cannot look up: longer than a path may be, or a
+  // last part longer than a name may be. They are each a path of their own all the same.
+  std::vector<std::string> many;
+  std::vector<std::string> names{dir.file("datei-000.txt")};
+  for (int i = 0; i < 1000; ++i) {
+    many.push_back(dir.write("datei-" + std::to_string(1000 + i) + ".txt", "x"));
+    if (i < 40) names.push_back("datei-" + std::to_string(1000 + i) + ".txt");
+  }
+  EXPECT_EQ(batch_paths(many), many);
+  EXPECT_EQ(batch_paths(names), names);
 }
 
 // Where nobody can see the window, neither the wait after a batch run nor the one after a

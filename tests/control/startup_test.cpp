@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "control/commands.h"
+#include "control/preview.h"
 #include "control/session.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -566,6 +567,9 @@ TEST_F(StartUp, BatchWithOptionsFromTheSettingsFile) {
       {"BigFileAsked", "", big, big, 1, 0},
       // Without the warning a big file is converted unasked.
       {"BigFileUnasked", "Warnbigfile=0\r\n", big, big, 0, 0},
+      // Big is more than Warngroesse bytes.
+      {"BigFileUnderWarngroesse", "Warngroesse=100000000\r\n", big, big, 0, 0},
+      {"SmallFileOverWarngroesse", "Warngroesse=3\r\n", "a\r\nb\r\n", "a\r\nb\r\n", 1, 0},
       {"FileMaker", "FileMakerCR=1\r\nFileMakerWdh=1\r\n",
        "a\x0B"
        "b\x1D"
@@ -658,6 +662,127 @@ TEST_F(StartUp, EndeDuringTheFinalWaitEndsAtOnceWithTheRunsStatus) {
   EXPECT_GE(host.clock - *s.run_ended_at, kRunEndGuard);
   EXPECT_LT(host.clock - *s.run_ended_at, kRunEndGuard + host.advance_per_yield);
   EXPECT_LT(seconds_since(host, start_time), 3.0);
+}
+
+// The status lines shown while the result of a batch call counts down, one each.
+class ResultCountdown : public StartUp {
+ protected:
+  ResultCountdown() {
+    host.on_yield = [this] {
+      if (s.countdown && (shown.empty() || shown.back() != s.w.Meldung)) {
+        shown.push_back(s.w.Meldung);
+      }
+      if (stop_after > 0 && s.countdown && ++countdown_yields == stop_after) {
+        s.countdown_stopped = true;  // as the window notes a click or a key
+      }
+    };
+  }
+
+  std::vector<std::string> shown;
+  int stop_after = 0;  // the countdown's yield at which the user clicks; 0: never
+  int countdown_yields = 0;
+};
+
+TEST_F(ResultCountdown, AfterSuccessThreeSecondsAndTheProgramEndsAClickChangesNothing) {
+  write_settings("");
+  const std::string input = dir.write("liste.txt", "a\nb\n");
+  stop_after = 2;
+  const auto start_time = host.clock;
+  EXPECT_EQ(start(input), StartMode::Batch);
+  expect_ended(0);
+  const std::string result = "Fertig!  2 <CR> ergänzt.";
+  EXPECT_EQ(shown, (std::vector<std::string>{result + " – Ende in 3 s", result + " – Ende in 2 s",
+                                             result + " – Ende in 1 s"}));
+  EXPECT_EQ(s.w.Meldung, result) << "the result alone at the end, for standard output";
+  EXPECT_GE(seconds_since(host, start_time), 3.0);
+  EXPECT_LT(seconds_since(host, start_time), 4.0);
+  EXPECT_EQ(s.w.Inputtext, "a<lf> b<lf> ") << "the preview stays";
+}
+
+TEST_F(ResultCountdown, AfterAFailureSixtySecondsWithTheFailuresShownThenTheProgramEnds) {
+  write_settings("");
+  const std::string missing = dir.file("fehlt.txt");
+  const auto start_time = host.clock;
+  EXPECT_EQ(start(missing), StartMode::Batch);
+  expect_ended(1);
+  const std::string result = input_not_found_message(missing);
+  // The countdown leads, where a long failure does not push it out of sight.
+  ASSERT_EQ(shown.size(), 60U);
+  EXPECT_EQ(shown.front(), "Ende in 60 s – " + result);
+  EXPECT_EQ(shown[30], "Ende in 30 s – " + result);
+  EXPECT_EQ(shown.back(), "Ende in 1 s – " + result);
+  EXPECT_EQ(s.w.Meldung, result);
+  EXPECT_GE(seconds_since(host, start_time), 60.0);
+  EXPECT_LT(seconds_since(host, start_time), 61.0);
+  EXPECT_EQ(s.w.Inputtext, "Nicht umgewandelt:\n" + missing + ": " + result +
+                               "\n\nDas Fenster schliesst sich nach 60 Sekunden; ein Klick "
+                               "oder eine Taste im Fenster hält es offen.");
+  EXPECT_EQ(s.output_lines, std::vector<std::string>{}) << "main writes the status line";
+}
+
+TEST_F(ResultCountdown, AClickDuringAFailuresCountdownKeepsTheWindowUntilItIsClosed) {
+  write_settings("");
+  const std::string missing = dir.file("fehlt.txt");
+  const std::string a = dir.write("a.txt", "a\n");
+  stop_after = 20;  // 5 s into the countdown
+  const auto start_time = host.clock;
+  EXPECT_EQ(start_up(s, host, std::vector<std::string>{a, missing}, {dir.utf8_path()}),
+            StartMode::Batch);
+  EXPECT_FALSE(host.ended);
+  EXPECT_FALSE(s.ending);
+  EXPECT_FALSE(s.countdown);
+  EXPECT_EQ(s.exit_status, 1);
+  EXPECT_LT(seconds_since(host, start_time), 10.0);
+  const std::string summary = s.w.Meldung;
+  EXPECT_EQ(summary.find("Ende in"), std::string::npos) << summary;
+  EXPECT_EQ(s.w.Inputtext, "Nicht umgewandelt:\n" + missing + ": " +
+                               input_not_found_message(missing) +
+                               "\n\nDas Fenster bleibt offen, bis Sie es schliessen.");
+  EXPECT_EQ(host.reported.size(), 2U) << "a line per file as before";
+
+  // The window is the user's now; closing it ends the program with the batch call's status.
+  host.on_yield = nullptr;
+  EXPECT_TRUE(on_close_requested(s, host));
+  expect_ended(1);
+}
+
+TEST_F(ResultCountdown, AKeptSingleFileReportsItsResultAtOnce) {
+  write_settings("");
+  const std::string missing = dir.file("fehlt.txt");
+  stop_after = 1;
+  EXPECT_EQ(start(missing), StartMode::Batch);
+  EXPECT_FALSE(host.ended);
+  const std::string result = input_not_found_message(missing);
+  EXPECT_EQ(s.w.Meldung, result);
+  EXPECT_EQ(host.reported, std::vector<std::string>{result});
+  EXPECT_EQ(s.output_lines, std::vector<std::string>{result}) << "main writes it no more";
+  on_ende_click(s, host);
+  expect_ended(1);
+}
+
+// A key set twice: the status line of an interactive start says which line counts, before its
+// usual message; a batch call notes it for standard error.
+TEST_F(StartUp, ARepeatedSettingsKeyIsNoted) {
+  dir.write("quorvelin.ini", "Inpfad=\r\nBackpfad=" + dir.file("a_%%DAT%%.txt") +
+                                 "\r\n' Sicherung\r\nBackpfad=" + dir.file("b_%%DAT%%.txt") +
+                                 "\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n");
+  const std::string notice = "Hinweis: In der Einstellungsdatei '" +
+                             platform::join_path(dir.utf8_path(), "quorvelin.ini") +
+                             "' gilt Backpfad aus Zeile 4, Zeile 2 wird ignoriert.";
+  expect_interactive(start(""));
+  EXPECT_EQ(s.w.Meldung,
+            notice + " Es wurde keine Eingabedatei angegeben, bitte eine Datei wählen...");
+  EXPECT_EQ(host.notes, std::vector<std::string>{});
+
+  Session batch_session;
+  FakeHost batch_host;
+  batch_host.advance_per_yield = 250ms;
+  const std::string input = dir.write("liste.txt", "x\n");
+  EXPECT_EQ(start_up(batch_session, batch_host, input, {dir.utf8_path()}), StartMode::Batch);
+  EXPECT_EQ(batch_host.notes, std::vector<std::string>{notice});
+  EXPECT_EQ(batch_session.w.Meldung, "Fertig!  1 <CR> ergänzt.");
+  EXPECT_TRUE(fs::exists(dir.path() / "liste_Out.txt"));
+  EXPECT_EQ(files().count("b_20261213_090507.txt"), 1U) << "the last Backpfad counts";
 }
 
 TEST_F(StartUp, ClosingTheWindowDuringTheFirstYieldStopsStartUp) {

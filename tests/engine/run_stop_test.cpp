@@ -110,15 +110,26 @@ TEST_F(RunStop, BigFileQuestion) {
     bool kuerzen;
     const char* limit;
     bool asked;
+    std::uint64_t warngroesse = 10000;
   } table[] = {
-      {10000, true, false, "", false},  {10001, true, false, "", true},
-      {10001, true, true, "99", true},  {10001, true, true, "100", false},
-      {10001, false, false, "", false}, {10001, true, true, "1 000", false},
+      {10000, true, false, "", false},
+      {10001, true, false, "", true},
+      {10001, true, true, "99", true},
+      {10001, true, true, "100", false},
+      {10001, false, false, "", false},
+      {10001, true, true, "1 000", false},
+      // The limit from the settings file.
+      {20000, true, false, "", false, 20000},
+      {20001, true, false, "", true, 20000},
+      {1, true, false, "", true, 0},
+      {0, true, false, "", false, 0},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(std::to_string(row.size) + (row.warn ? " warn" : "") +
-                 (row.kuerzen ? " kuerzen " : " ") + row.limit);
+                 (row.kuerzen ? " kuerzen " : " ") + row.limit + " over " +
+                 std::to_string(row.warngroesse));
     input(std::string(row.size, 'x'));
+    r.options.Warngroesse = row.warngroesse;
     r.options.Warnbigfile = row.warn;
     r.options.Kuerzen = row.kuerzen;
     line_limit(row.limit);

@@ -168,6 +168,68 @@ TEST(BackupName, NameTokenStandsForTheInputsNameWithoutExtension) {
   }
 }
 
+TEST(BackupName, ExtTokenStandsForTheInputsExtensionWithItsDot) {
+  const struct {
+    std::string templ;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      // The shipped template: each backup keeps its input's name and extension.
+      {R"(~\Documents\Q\%%NAME%%_%%DAT%%%%EXT%%)", R"(C:\daten\liste.csv)",
+       R"(~\Documents\Q\liste_D_T.csv)"},
+      {"/srv/%%NAME%%_%%DAT%%%%EXT%%", "/x/liste", "/srv/liste_D_T"},
+      {"/srv/%%NAME%%_%%DAT%%%%EXT%%", "/x/liste.", "/srv/liste_D_T."},
+      {"/srv/%%NAME%%_%%DAT%%%%EXT%%", "/x.d/archiv.tar.gz", "/srv/archiv.tar_D_T.gz"},
+      // Before the date token too, every occurrence, next to a name token.
+      {"/srv/%%EXT%%%%NAME%%%%EXT%%_%%DAT%%", "/x/a.b", "/srv/.ba.b_D_T"},
+      // Without the date token the stamps go before the extension the expansion gave.
+      {"/srv/kopie_%%NAME%%%%EXT%%", "/x/liste.txt", "/srv/kopie_liste_D_T.txt"},
+      // An extension holding a token is taken as it stands; the token compares with case.
+      {"/srv/%%NAME%%_%%DAT%%%%EXT%%", "/x/a.%%NAME%%", "/srv/a_D_T.%%NAME%%"},
+      {"/srv/%%NAME%%_%%DAT%%%%ext%%", "/x/a.txt", "/srv/a_D_T%%ext%%"},
+      {"/srv/b_%%DAT%%%%EXT%%", "", "/srv/b_D_T%%EXT%%"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(backup_name(c.templ, "out.txt", "D", "T", c.input), c.expected) << c.templ;
+  }
+}
+
+TEST(PlaceAtHome, TildeIsTheHomeFolderAndTildeDocumentsTheDocumentsFolder) {
+  const std::string home = R"(C:\Users\sabine)";
+  const std::string docs = R"(\\server\profile\sabine\Eigene Dateien)";
+  const struct {
+    std::string name;
+    std::string documents;
+    bool backslash_too;
+    PlacedName placed;
+  } cases[] = {
+      // The Documents folder wherever it lies (redirected here), "Documents" in any case.
+      {R"(~\Documents\Q\a.txt)", docs, true, {docs + R"(\Q\a.txt)", docs}},
+      {R"(~/documents/Q/a.txt)", docs, true, {docs + R"(/Q/a.txt)", docs}},
+      {R"(~\DOCUMENTS/a.txt)", docs, true, {docs + R"(/a.txt)", docs}},
+      // Not the Documents folder: a longer name, no separator after it, or no folder known.
+      {R"(~\Documents2\a.txt)", docs, true, {home + R"(\Documents2\a.txt)", home}},
+      {R"(~\Documents)", docs, true, {home + R"(\Documents)", home}},
+      {R"(~\Documents\a.txt)", "", true, {home + R"(\Documents\a.txt)", home}},
+      {R"(~\a.txt)", docs, true, {home + R"(\a.txt)", home}},
+      // Without backslashes as separators (Linux) only "~/" counts.
+      {R"(~\Documents\a.txt)", docs, false, {R"(~\Documents\a.txt)", ""}},
+      {"~/a.txt", "", false, {home + "/a.txt", home}},
+      // Names that do not start with "~" and a separator stay.
+      {R"(C:\~\a.txt)", docs, true, {R"(C:\~\a.txt)", ""}},
+      {"~a.txt", docs, true, {"~a.txt", ""}},
+      {"~", docs, true, {"~", ""}},
+      {"", docs, true, {"", ""}},
+  };
+  for (const auto& c : cases) {
+    const PlacedName placed = place_at_home(c.name, home, c.documents, c.backslash_too);
+    EXPECT_EQ(placed.path, c.placed.path) << c.name;
+    EXPECT_EQ(placed.base, c.placed.base) << c.name;
+  }
+  EXPECT_EQ(place_at_home("~/a.txt", "", docs, true), (PlacedName{"~/a.txt", ""}))
+      << "no home known";
+}
+
 TEST(BackupName, MakeFormatsDateAndTimeFromTheirOwnClockReadings) {
   Settings s;
   s.Backpfad = "/srv/liste_%%DAT%%.txt";

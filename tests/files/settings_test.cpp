@@ -26,7 +26,14 @@ void PrintTo(const Settings& s, std::ostream* os) {
     if (field.number != nullptr) *os << s.options.*field.number;
     if (s.named.*field.flag) *os << " (named)";
   }
-  *os << "|Reclen text=" << s.reclen_text << "|GroesseZeilen text=" << s.groesse_zeilen_text << "}";
+  *os << "|Warngroesse=" << s.options.Warngroesse << "|Reclen text=" << s.reclen_text
+      << "|GroesseZeilen text=" << s.groesse_zeilen_text;
+  for (const RepeatedKey& r : s.repeated_keys) {
+    *os << "|" << r.key << " twice: line " << r.line << " counts, ignored";
+    for (const std::size_t line : r.ignored) *os << " " << line;
+    *os << " and " << r.more_ignored << " more";
+  }
+  *os << "}";
 }
 
 namespace {
@@ -41,6 +48,12 @@ Settings with(Field Settings::*field, Value value) {
   return s;
 }
 
+Settings with_warngroesse(std::uint64_t bytes) {
+  Settings s;
+  s.options.Warngroesse = bytes;
+  return s;
+}
+
 // A check box's line with "1" or "0": its value, and the option is named.
 Settings with_check(bool Options::*field, bool value) {
   Settings s;
@@ -48,6 +61,12 @@ Settings with_check(bool Options::*field, bool value) {
   for (const OptionField& f : kOptionFields) {
     if (f.check == field) s.named.*f.flag = true;
   }
+  return s;
+}
+
+// s, with a key that several lines set.
+Settings repeated(Settings s, std::string key, std::size_t line, std::vector<std::size_t> ignored) {
+  s.repeated_keys.push_back({std::move(key), line, std::move(ignored)});
   return s;
 }
 
@@ -131,8 +150,8 @@ TEST(ParseSettings, ContentToRecord) {
       {"Backpfad=" + repeat("ä", 400), with(&Settings::Backpfad, repeat("ä", 350))},
       {"Backpfad=" + std::string(400, '\xE4'), with(&Settings::Backpfad, repeat("ä", 350))},
       // Later lines replace earlier ones, an empty value included.
-      {"Date=a\nDate=b", with(&Settings::Date, "b")},
-      {"Date=a\nDate=", with(&Settings::Date, "")},
+      {"Date=a\nDate=b", repeated(with(&Settings::Date, "b"), "Date", 2, {1})},
+      {"Date=a\nDate=", repeated(with(&Settings::Date, ""), "Date", 2, {1})},
       {"Date=a\n'Date=b", with(&Settings::Date, "a")},
       // A byte order mark is skipped at the start of the file only.
       {"\xEF\xBB\xBFInpfad=C:\\a.txt", with(&Settings::Inpfad, "C:\\a.txt")},
@@ -166,8 +185,20 @@ TEST(ParseSettings, ContentToRecord) {
       {"Warnbigfile=", {}},
       {"Warnbigfile=10", {}},
       {"warnbigfile=0", {}},
-      {"Warnbigfile=x\nWarnbigfile=0", with_check(&Options::Warnbigfile, false)},
-      {"Warnbigfile=0\nWarnbigfile=x", {}},
+      {"Warnbigfile=x\nWarnbigfile=0",
+       repeated(with_check(&Options::Warnbigfile, false), "Warnbigfile", 2, {1})},
+      {"Warnbigfile=0\nWarnbigfile=x", repeated({}, "Warnbigfile", 2, {1})},
+      // Warngroesse: a whole number of bytes in digits, else the built-in limit.
+      {"Warngroesse=100000000", with_warngroesse(100000000)},
+      {"Warngroesse=0", with_warngroesse(0)},
+      {"Warngroesse:9999999999999999999", with_warngroesse(9999999999999999999U)},
+      {"Warngroesse=100.000.000", {}},
+      {"Warngroesse=1e8", {}},
+      {"Warngroesse= 5000", {}},
+      {"Warngroesse=-5", {}},
+      {"Warngroesse=", {}},
+      {"Warngroesse=99999999999999999999", {}},
+      {"Warngroesse=5000\nWarngroesse=x", repeated({}, "Warngroesse", 2, {1})},
       // Old keys and option keys do not reach into each other.
       {"Dateformat=x\nTimer=5\nReclenx",
        [] {
@@ -195,6 +226,41 @@ TEST(ReadSettingsFile, ReadsARealFile) {
   EXPECT_EQ(s.Backpfad, "/srv/b_%%DAT%%.txt");
   EXPECT_EQ(s.Date, "yyyy");
   EXPECT_EQ(s.Time, "");
+}
+
+// A key set by several lines: the last one counts, and the notice names it and the others.
+TEST(RepeatedKeys, TheLastLineCountsAndTheNoticeNamesTheIgnoredOnes) {
+  const std::string path = "C:\\Q\\quorvelin.ini";
+  const struct {
+    std::string content;
+    std::string notice;
+  } cases[] = {
+      {"Backpfad=a\r\nDate=d\r\n", ""},
+      // Comments, short lines and overlong lines count as lines but set nothing.
+      {"' Kopf\r\nBackpfad=a\r\n\r\n'Backpfad=b\r\nDate\r\nBackpfad=c\r\n",
+       "Hinweis: In der Einstellungsdatei 'C:\\Q\\quorvelin.ini' gilt Backpfad aus Zeile 6, "
+       "Zeile 2 wird ignoriert."},
+      // A line that merely begins with the key sets it too.
+      {"Date=a\nDateformat=b\nTime=t\nDate=c\rTime=u\r\nWarnbigfile=0\r\n",
+       "Hinweis: In der Einstellungsdatei 'C:\\Q\\quorvelin.ini' gilt Date aus Zeile 4, "
+       "Zeilen 1 und 2 werden ignoriert; Time aus Zeile 5, Zeile 3 wird ignoriert."},
+      {"Time=" + std::string(SettingsReader::kMaxLine + 1, 't') + "\nTime=1\n", ""},
+      // Five earlier lines are listed, the rest counted.
+      {repeat("Reclen=1\n", 9),
+       "Hinweis: In der Einstellungsdatei 'C:\\Q\\quorvelin.ini' gilt Reclen aus Zeile 9, "
+       "Zeilen 1, 2, 3, 4, 5 und 3 weitere werden ignoriert."},
+      {repeat("Kuerzen=1\n", 6),
+       "Hinweis: In der Einstellungsdatei 'C:\\Q\\quorvelin.ini' gilt Kuerzen aus Zeile 6, "
+       "Zeilen 1, 2, 3, 4 und 5 werden ignoriert."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(repeated_keys_notice(path, parse_settings(c.content)), c.notice) << c.content;
+  }
+  const Settings many = parse_settings(repeat("Kuerzen=1\n", 100000));
+  ASSERT_EQ(many.repeated_keys.size(), 1U);
+  EXPECT_EQ(many.repeated_keys[0].line, 100000U);
+  EXPECT_EQ(many.repeated_keys[0].ignored, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(many.repeated_keys[0].more_ignored, 100000U - 6);
 }
 
 // The text in pieces of every size gives the record of the whole text; a line over 64 KiB sets
@@ -321,18 +387,20 @@ TEST(FindSettingsFile, TheSharedFilesComeAfterTheUsersInTheirOrder) {
   EXPECT_EQ(find_settings_file(cwd.utf8_path(), {}, shared), shared[0]);
 }
 
-// The examples that the packages install: the Linux one (also the system's settings file of the
-// Debian package) and the Windows one.
-TEST(ReadSettingsFile, TheInstalledExamplesSendBackupsHomeAndTheirOptionLinesAreTheUsualValues) {
+// The settings files that ship: the Linux example (also the system's settings file of the
+// Debian package), the Windows one (beside the program in the zip, machine-wide from the
+// installer) and the one of examples/ that scripts/run uses.
+TEST(ReadSettingsFile, TheShippedFilesMatchBackupsToTheirFilesAndSetEachKeyOnce) {
   const struct {
     const char* path;
     const char* backpfad;
-  } examples[] = {
-      {QUORVELIN_EXAMPLE_SETTINGS, "~/Quorvelin-Sicherungen/kopie_%%DAT%%.txt"},
+  } shipped[] = {
+      {QUORVELIN_EXAMPLE_SETTINGS, "~/Quorvelin-Sicherungen/%%NAME%%_%%DAT%%%%EXT%%"},
       {QUORVELIN_WINDOWS_EXAMPLE_SETTINGS,
-       "~\\Documents\\Quorvelin-Sicherungen\\kopie_%%DAT%%.txt"},
+       "~\\Documents\\Quorvelin-Sicherungen\\%%NAME%%_%%DAT%%%%EXT%%"},
+      {QUORVELIN_RUN_EXAMPLE_SETTINGS, "sicherung/%%NAME%%_%%DAT%%%%EXT%%"},
   };
-  for (const auto& example : examples) {
+  for (const auto& example : shipped) {
     SCOPED_TRACE(example.path);
     const auto result = read_settings_file(example.path);
     ASSERT_TRUE(std::holds_alternative<Settings>(result));
@@ -340,21 +408,40 @@ TEST(ReadSettingsFile, TheInstalledExamplesSendBackupsHomeAndTheirOptionLinesAre
     expected.Backpfad = example.backpfad;
     expected.Date = "yyyymmdd";
     expected.Time = "hhnnss";
-    EXPECT_EQ(std::get<Settings>(result), expected);
+    expected.options.Warngroesse = 100000000;
+    EXPECT_EQ(std::get<Settings>(result), expected) << "each key once, and these values";
+    const std::string content = testing::read_file(example.path);
+    // Warngroesse says what it is in the comment above it.
+    const std::size_t warngroesse = content.find("\nWarngroesse=");
+    ASSERT_NE(warngroesse, std::string::npos);
+    const std::size_t line_above = content.rfind('\n', warngroesse - 1);
+    ASSERT_NE(line_above, std::string::npos);
+    EXPECT_EQ(content[line_above + 1], '\'') << "a comment right above";
+  }
+}
 
-    // With their comment marks taken away, the option lines give the options' usual start
-    // values.
-    std::string content = testing::read_file(example.path);
+// With their comment marks taken away, the option lines of the Linux and the Windows example give
+// the options' usual start values, and each check box takes "1" or "0".
+TEST(ReadSettingsFile, TheExamplesOptionLinesAreTheUsualValues) {
+  for (const char* path : {QUORVELIN_EXAMPLE_SETTINGS, QUORVELIN_WINDOWS_EXAMPLE_SETTINGS}) {
+    SCOPED_TRACE(path);
+    std::string content = testing::read_file(path);
     for (auto at = content.find("\n'"); at != std::string::npos; at = content.find("\n'", at + 1)) {
       if (at + 2 < content.size() && std::isalpha(static_cast<unsigned char>(content[at + 2]))) {
         content.erase(at + 1, 1);
       }
     }
+    const Settings uncommented = parse_settings(content);
+    EXPECT_EQ(uncommented.options, (Options{.Warngroesse = 100000000}));
+    EXPECT_EQ(uncommented.reclen_text, "128");
+    EXPECT_EQ(uncommented.groesse_zeilen_text, "");
+    EXPECT_EQ(uncommented.repeated_keys, std::vector<RepeatedKey>{});
     // Each of them names its option, so that detection leaves it as it is; the empty maximum
     // number of lines names nothing.
-    for (const OptionField& field : kOptionFields) expected.named.*field.flag = true;
-    expected.named.GroesseZeilen = false;
-    EXPECT_EQ(parse_settings(content), expected);
+    OptionFlags named;
+    for (const OptionField& field : kOptionFields) named.*field.flag = true;
+    named.GroesseZeilen = false;
+    EXPECT_EQ(uncommented.named, named);
     // Every option has such a line, which a check box takes ("1" or "0").
     for (const OptionField& field : kOptionFields) {
       const std::size_t at = content.find("\n" + std::string(field.name) + "=");

@@ -105,15 +105,17 @@ TEST(ConfigDirectory, FollowsTheEnvironment) {
 #endif
 }
 
-TEST(SharedConfigDirectories, TheProgramsFolderOnWindowsElseTheSystemFolders) {
+TEST(SharedConfigDirectories, TheProgramsAndTheMachinesFolderOnWindowsElseTheSystemFolders) {
 #ifdef _WIN32
-  // The folder this test program was started from.
+  // The folder this test program was started from, then the machine's settings.
   wchar_t buffer[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
   ASSERT_GT(n, 0u);
   const fs::path program(std::wstring(buffer, n));
+  const ScopedEnv machine("ProgramData", "C:\\Daten für alle");
   EXPECT_EQ(shared_config_directories(),
-            std::vector<std::string>{utf8_from_path(program.parent_path())});
+            (std::vector<std::string>{utf8_from_path(program.parent_path()),
+                                      "C:\\Daten für alle\\quorvelin"}));
 #else
   const struct {
     const char* name;
@@ -148,6 +150,37 @@ TEST(HomeDirectory, FollowsTheEnvironment) {
   }
   const ScopedEnv none(name, std::nullopt);
   EXPECT_EQ(home_directory(), "");
+}
+
+TEST(DocumentsDirectory, TheDesktopsDocumentsFolderElseTheHomeFolder) {
+#ifdef _WIN32
+  // The known folder, wherever it is, not a folder under %USERPROFILE%.
+  const ScopedEnv profile("USERPROFILE", "C:\\gibt-es-nicht");
+  const std::string documents = documents_directory();
+  EXPECT_FALSE(documents.empty());
+  EXPECT_EQ(documents.rfind("C:\\gibt-es-nicht", 0), std::string::npos) << documents;
+  EXPECT_TRUE(fs::is_directory(path_from_utf8(documents))) << documents;
+#else
+  TempDir home;
+  const ScopedEnv set_home("HOME", home.utf8_path());
+  const ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+  EXPECT_EQ(documents_directory(), home.utf8_path()) << "no Documents folder";
+  const std::string english = home.folder("Documents");
+  EXPECT_EQ(documents_directory(), english);
+  // The name the desktop gives it; a folder that is not there does not count.
+  home.folder(".config");
+  testing::write_file(home.file(".config/user-dirs.dirs"),
+                      "# xdg-user-dirs\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                      "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+  EXPECT_EQ(documents_directory(), english);
+  const std::string german = home.folder("Dokumente");
+  EXPECT_EQ(documents_directory(), german);
+  const std::string elsewhere = home.folder("anderswo");
+  const ScopedEnv moved_config("XDG_CONFIG_HOME", elsewhere);
+  testing::write_file(home.file("anderswo/user-dirs.dirs"),
+                      "XDG_DOCUMENTS_DIR=\"" + english + "\"\n");
+  EXPECT_EQ(documents_directory(), english);
+#endif
 }
 
 TEST(LocalTime, IsTheLocalDateAndTimeNow) {

@@ -30,6 +30,7 @@ class FakeHost : public Host {
   }
   bool unattended() override { return nobody_sees; }
   void report_line(std::string_view line) override { reported.emplace_back(line); }
+  void report_note(std::string_view line) override { notes.emplace_back(line); }
   bool confirm_end_during_run() override {
     ++end_questions;
     return end_answer;
@@ -53,6 +54,8 @@ class FakeHost : public Host {
   bool big_file_answer = true;
   // The lines of a batch call's result, as they came.
   std::vector<std::string> reported;
+  // The notes for standard error, as they came.
+  std::vector<std::string> notes;
   // The window cannot be seen (as on the offscreen platform).
   bool nobody_sees = false;
   bool end_answer = false;

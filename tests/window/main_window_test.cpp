@@ -9,6 +9,7 @@
 
 #include "control/commands.h"
 #include "control/conversion.h"
+#include "platform/system.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
 
@@ -234,6 +235,12 @@ TEST_F(MainWindowTest, FileDialogsChooseInputAndOutput) {
   QTest::mouseClick(control<QPushButton>("Outputfile"), Qt::LeftButton);
   ASSERT_EQ(dialogs.presets.size(), 1U);
   EXPECT_EQ(dialogs.presets[0], dir.file("daten_Out.txt"));
+  // The Open dialog started in the Documents folder, then in the input's folder.
+  dialogs.answers = {""};
+  QTest::mouseClick(control<QPushButton>("Inputfile"), Qt::LeftButton);
+  EXPECT_EQ(dialogs.folders,
+            (std::vector<std::string>{platform::documents_directory(),
+                                      platform::documents_directory(), dir.utf8_path()}));
   EXPECT_EQ(control<QLabel>("PfadOutput")->text().toStdString(), dir.file("ziel.txt"));
   QTest::mouseClick(control<QPushButton>("Outputfile"), Qt::LeftButton);  // cancelled
   EXPECT_EQ(session.w.PfadOutput, dir.file("ziel.txt"));

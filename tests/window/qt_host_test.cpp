@@ -18,6 +18,7 @@
 
 #include "control/commands.h"
 #include "control/series.h"
+#include "platform/path.h"
 #include "support/temp_dir.h"
 #include "window/translations.h"
 #include "window_fixture.h"
@@ -193,7 +194,7 @@ TEST(GermanQtTextsTest, DialogsAndTheQuestionReadGerman) {
   };
   QtFileDialogs dialogs(kDialogFilter);
   on_next_modal<QFileDialog>([&](QFileDialog& d) { EXPECT_EQ(accept_button_text(d), "Öffnen"); });
-  dialogs.open_file();
+  dialogs.open_file({});
   on_next_modal<QFileDialog>(
       [&](QFileDialog& d) { EXPECT_EQ(accept_button_text(d), "Speichern"); });
   dialogs.save_file("liste.txt_Out");
@@ -209,7 +210,7 @@ TEST(GermanQtTextsTest, DialogsAndTheQuestionReadGerman) {
   host.confirm_big_file();
 }
 
-TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
+TEST(QtFileDialogsTest, FilterListAndTheFolderEachDialogStartsIn) {
   const QStringList filters = qt_name_filters(kDialogFilter);
   ASSERT_EQ(filters.size(), 3);
   EXPECT_EQ(filters[0].toStdString(), "Alle Dateien (*.*) (*)");
@@ -220,41 +221,53 @@ TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
   EXPECT_EQ(qt_name_filters("Beides|*.a;*.b").front().toStdString(), "Beides (*.a *.b)");
 
   TempDir dir;
+  TempDir other;
   const std::string chosen = dir.write("liste.txt", "x");
   QtFileDialogs dialogs(kDialogFilter);
+  const auto folder_of = [](QFileDialog& d) {
+    return QDir::toNativeSeparators(QDir(d.directory()).canonicalPath()).toStdString();
+  };
+  const auto name_of = [](QFileDialog& d) {
+    auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    EXPECT_NE(name, nullptr);
+    return name == nullptr ? std::string() : name->text().toStdString();
+  };
 
-  // Save starts from its preset; cancelling gives nothing.
+  // Save starts in the folder of its preset with its name; cancelling gives nothing.
   on_next_modal<QFileDialog>([&](QFileDialog& d) {
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(d.nameFilters(), filters);
     EXPECT_EQ(d.selectedNameFilter().toStdString(), "Alle Dateien (*.*)");
-    EXPECT_EQ(QDir::toNativeSeparators(QDir(d.directory()).canonicalPath()).toStdString(),
-              std::filesystem::canonical(dir.path()).string());
+    EXPECT_EQ(folder_of(d), std::filesystem::canonical(dir.path()).string());
+    EXPECT_EQ(name_of(d), "liste_Out.txt");
     d.reject();
   });
-  EXPECT_EQ(dialogs.save_file(chosen + "_Out"), "");
-  EXPECT_EQ(dialogs.file_name().toStdString(), chosen + "_Out");
+  EXPECT_EQ(dialogs.save_file(dir.file("liste_Out.txt")), "");
 
-  // Open starts from the name the dialog held after that; the chosen file comes back.
+  // Open starts in the folder it is given, with no name taken over from the Save dialog; the
+  // chosen file comes back.
   on_next_modal<QFileDialog>([&](QFileDialog& d) {
     EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
     EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFiles) << "several files may be chosen";
     EXPECT_EQ(d.selectedNameFilter().toStdString(), "Alle Dateien (*.*)");
+    EXPECT_EQ(folder_of(d), std::filesystem::canonical(other.path()).string());
+    EXPECT_EQ(name_of(d), "");
+    d.setDirectory(QString::fromStdString(dir.utf8_path()));
     auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->text().toStdString(), "liste.txt_Out");
     name->setText(QStringLiteral("liste.txt"));  // as the user types it
     static_cast<QDialog&>(d).accept();           // QFileDialog hides its override
   });
-  EXPECT_EQ(std::filesystem::canonical(dialogs.open_file()), std::filesystem::canonical(chosen));
+  EXPECT_EQ(std::filesystem::canonical(dialogs.open_file(other.utf8_path())),
+            std::filesystem::canonical(chosen));
 
+  // A Save preset without a name: the folder alone.
   on_next_modal<QFileDialog>([&](QFileDialog& d) {
-    auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->text().toStdString(), "liste.txt");
+    EXPECT_EQ(folder_of(d), std::filesystem::canonical(other.path()).string());
+    EXPECT_EQ(name_of(d), "");
     d.reject();
   });
-  EXPECT_EQ(dialogs.open_file(), "");
+  EXPECT_EQ(dialogs.save_file(platform::join_path(other.utf8_path(), "")), "");
 
   // Several names typed in quotes, as the dialog lists a selection of several files.
   const std::string second = dir.write("zwei.txt", "y");
@@ -264,7 +277,7 @@ TEST(QtFileDialogsTest, FilterListAndOneFileNameSharedByBothDialogs) {
     name->setText(QStringLiteral("\"liste.txt\" \"zwei.txt\""));
     static_cast<QDialog&>(d).accept();
   });
-  const std::vector<std::string> both = dialogs.open_files();
+  const std::vector<std::string> both = dialogs.open_files(dir.utf8_path());
   ASSERT_EQ(both.size(), 2U);
   EXPECT_EQ(std::filesystem::canonical(both[0]), std::filesystem::canonical(chosen));
   EXPECT_EQ(std::filesystem::canonical(both[1]), std::filesystem::canonical(second));
@@ -288,7 +301,7 @@ TEST(QtFileDialogsTest, TheCompletionListGoesWithTheDialog) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }, 5000));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
   });
-  EXPECT_EQ(dialogs.open_file(), chosen);
+  EXPECT_EQ(dialogs.open_file(dir.utf8_path()), chosen);
   ASSERT_NE(list, nullptr);
   QCoreApplication::processEvents();
   EXPECT_FALSE(list->isVisible());

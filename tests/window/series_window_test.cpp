@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -300,6 +302,22 @@ TEST_F(SeveralFiles, AnOutputChosenWithItsInputIsSkipped) {
             std::string::npos);
 }
 
+// After a drop the Open dialog starts in the folder of what was dropped, after a run too.
+TEST_F(SeveralFiles, TheOpenDialogStartsInTheFolderOfTheLastDrop) {
+  TempDir other;
+  const std::string a = other.write("a.txt", "a\n");
+  const std::string b = other.write("b.txt", "b\n");
+  ASSERT_TRUE(drop(window, {a, b}));
+  dialogs.answers = {""};
+  click("Inputfile");
+  const std::string one = dir.write("eins.txt", "1\n");
+  ASSERT_TRUE(drop(window, {one}));
+  click("Start");
+  dialogs.answers = {""};
+  click("Inputfile");
+  EXPECT_EQ(dialogs.folders, (std::vector<std::string>{other.utf8_path(), dir.utf8_path()}));
+}
+
 #ifdef QUORVELIN_PROGRAM
 struct ProgramRun {
   int exit_code = -1;
@@ -308,7 +326,8 @@ struct ProgramRun {
 };
 
 // The built program on the offscreen platform, in the given folder.
-ProgramRun run_program(const fs::path& folder, const std::vector<std::string>& args) {
+ProgramRun run_program(const fs::path& folder, const std::vector<std::string>& args,
+                       int timeout_ms = 60000) {
   QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -319,7 +338,7 @@ ProgramRun run_program(const fs::path& folder, const std::vector<std::string>& a
   QElapsedTimer timer;
   timer.start();
   program.start(QStringLiteral(QUORVELIN_PROGRAM), list);
-  EXPECT_TRUE(program.waitForFinished(60000));
+  EXPECT_TRUE(program.waitForFinished(timeout_ms));
   ProgramRun run;
   run.ms = timer.elapsed();
   run.exit_code = program.exitCode();
@@ -360,6 +379,52 @@ TEST(SeveralFilesProgram, ALinePerFileTheStatusAndNoWaitOffscreen) {
   EXPECT_EQ(one.exit_code, 0);
   EXPECT_EQ(one.out, "Fertig!  1 <CR> ergänzt.\n");
   EXPECT_EQ(read_file(dir.file("meine liste_Out.txt")), "m\r\n");
+}
+
+// A big selection on one command line, as a file manager's "Open with" or the Explorer's "Send
+// To" passes it: every file is converted, with a line each, and the status is 0. On Linux a
+// thousand files; on Windows files with long names, as many as bring the command line near the
+// system's limit of 32767 characters.
+TEST(SeveralFilesProgram, EveryFileOfAVeryLongCommandLine) {
+  TempDir dir;
+  dir.folder("sicher");
+  dir.write("quorvelin.ini", "Backpfad=" + dir.file("sicher") + "/%%NAME%%_%%DAT%%%%EXT%%\r\n" +
+                                 "Date=yyyymmdd\r\nTime=hhnnss\r\n");
+#ifdef _WIN32
+  constexpr std::size_t kCommandLine = 32000;
+  constexpr std::size_t kName = 100;
+  const std::size_t count = (kCommandLine - std::string(QUORVELIN_PROGRAM).size() - 3) /
+                            (dir.file("").size() + kName + 1);
+#else
+  constexpr std::size_t kName = 20;
+  const std::size_t count = 1000;
+#endif
+  std::vector<std::string> files;
+  std::string expected_out;
+  std::size_t command_line = std::string(QUORVELIN_PROGRAM).size();
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string name = "datei-" + std::to_string(10000 + i) + ".txt";
+    name.insert(0, kName - name.size(), 'x');
+    files.push_back(dir.write(name, "zeile " + std::to_string(i) + "\n"));
+    expected_out += files.back() + ": Fertig!  1 <CR> ergänzt.\n";
+    command_line += files.back().size() + 1;
+  }
+  std::cout << count << " files, a command line of " << command_line << " characters\n";
+
+  const ProgramRun run = run_program(dir.path(), files, 600000);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, expected_out);
+  std::size_t outputs = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string output = platform::join_path(
+        dir.utf8_path(), dateiteil(files[i], "Name") + "_Out" + dateiteil(files[i], ".Ext"));
+    if (read_file(output) == "zeile " + std::to_string(i) + "\r\n") ++outputs;
+  }
+  EXPECT_EQ(outputs, count);
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path() / "sicher"),
+                                                   fs::directory_iterator())),
+            count)
+      << "a backup each";
 }
 #endif
 

@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <clocale>
@@ -24,6 +26,7 @@
 
 #include "control/startup.h"
 #include "platform/path.h"
+#include "platform/system.h"
 #include "support/temp_dir.h"
 #include "window/qt_host.h"
 #include "window_fixture.h"
@@ -274,6 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"satz_Out.txt", kRecord + "\r\n" + kRecord + "\r\n" + std::string(44, 'x') + "\r\n"},
              {kBackup, kRecord + "\r\n" + kRecord + "\r\n" + std::string(44, 'x') + "\r\n"}},
             3.0},
+        // A failure stays on the screen for 60 seconds.
         ModeCase{"MissingCommandLineFile",
                  "Inpfad=",
                  {},
@@ -282,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  "Die Eingabedatei '{dir}/fehlt.txt' wurde nicht gefunden!",
                  {},
-                 3.0}),
+                 60.0}),
     case_name<ModeCase>);
 
 TEST_F(StartupModesTest, SampleWithoutLineEndsShowsTheDetectedRecordLength) {
@@ -395,6 +399,62 @@ INSTANTIATE_TEST_SUITE_P(RealWindow, WaitEnds,
                                            WaitEndCase{"EndeAfterBatchRun", true, false, 0},
                                            WaitEndCase{"CloseAfterBatchRun", true, true, 0}),
                          case_name<WaitEndCase>);
+
+// A batch call with a failure: the window lists it and counts down in the status line; a click or
+// a key in the window keeps it open until the user closes it, and the status stays 1.
+struct KeepCase {
+  const char* name;
+  bool key;  // a key instead of a click
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailureStays : public StartupModesTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(FailureStays, OnAClickOrAKeyInTheWindowUntilItIsClosed) {
+  dir.write("quorvelin.ini", settings_text("Inpfad=", dir.path()));
+  const std::string good = dir.write("gut.txt", "a\nb\n");
+  const std::string missing = dir.file("fehlt.txt");
+  std::string counting;
+  when(
+      &window, [&] { return meldung_shown().starts_with("Ende in 55 s – "); },
+      [&] {
+        counting = meldung_shown();
+        auto* view = control<QPlainTextEdit>("Inputtext");
+        if (GetParam().key) {
+          QTest::keyClick(view, Qt::Key_Down);
+        } else {
+          QTest::mouseClick(view->viewport(), Qt::LeftButton);
+        }
+      });
+
+  EXPECT_EQ(start_up(session, host, std::vector<std::string>{good, missing}, {dir.utf8_path()}),
+            StartMode::Batch);
+
+  const std::string summary = session.w.Meldung;
+  EXPECT_EQ(counting, "Ende in 55 s – " + summary);
+  EXPECT_LT(seconds_since(start_time), 10.0);
+  EXPECT_FALSE(host.ended());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(meldung_shown(), summary);
+  EXPECT_EQ(control<QPlainTextEdit>("Inputtext")->toPlainText().toStdString(),
+            "Nicht umgewandelt:\n" + missing + ": Die Eingabedatei '" + missing +
+                "' wurde nicht gefunden!\n\nDas Fenster bleibt offen, bis Sie es schliessen.");
+  EXPECT_EQ(read_file(dir.file("gut_Out.txt")), "a\r\nb\r\n");
+
+  // Nothing ends it but the user, the window's timer neither.
+  QTest::qWait(1100);
+  EXPECT_FALSE(host.ended());
+  window.close();
+  EXPECT_TRUE(host.ended());
+  EXPECT_EQ(host.exit_status(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWindow, FailureStays,
+                         ::testing::Values(KeepCase{"Click", false}, KeepCase{"Key", true}),
+                         case_name<KeepCase>);
 
 #ifdef QUORVELIN_PROGRAM
 
@@ -520,6 +580,50 @@ TEST(ProgramBatchGerman, TellsTheSystemsReasonInGerman) {
               "Die Eingabedatei '" + loop +
                   "' kann nicht gelesen werden: Zu viele Ebenen aus symbolischen Links\n");
   }
+#endif
+}
+
+// Installed on Windows, the settings for every account are in %ProgramData%\quorvelin; their
+// backups go to each user's real Documents folder (the known folder), not to a folder named
+// Documents in %USERPROFILE%.
+TEST(ProgramOnWindows, TheMachinesSettingsAndTheKnownDocumentsFolder) {
+#ifndef _WIN32
+  GTEST_SKIP() << "%ProgramData% and the known folder Documents are Windows'";
+#else
+  TempDir dir;
+  TempDir config_home;
+  TempDir machine;
+  TempDir profile;
+  fs::create_directory(machine.path() / "quorvelin");
+  const std::string folder = "quorvelin-test-" + dir.path().filename().string();
+  write_file(machine.path() / "quorvelin" / "quorvelin.ini",
+             "Inpfad=\r\nBackpfad=~\\Documents\\" + folder +
+                 "\\%%NAME%%_%%DAT%%%%EXT%%\r\nDate=yyyymmdd\r\nTime=hhnnss\r\n");
+  const std::string input = dir.write("liste.csv", "a\nb\n");
+  const fs::path backups = platform::path_from_utf8(platform::documents_directory()) / folder;
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("APPDATA"), QString::fromStdString(config_home.utf8_path()));
+  env.insert(QStringLiteral("ProgramData"), QString::fromStdString(machine.utf8_path()));
+  env.insert(QStringLiteral("USERPROFILE"), QString::fromStdString(profile.utf8_path()));
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(dir.utf8_path()));
+  program.start(QStringLiteral(QUORVELIN_PROGRAM), {QString::fromStdString(input)});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 0) << lf_lines(program.readAllStandardOutput());
+  EXPECT_EQ(read_file(dir.file("liste_Out.csv")), "a\r\nb\r\n");
+  std::vector<std::string> names;
+  if (fs::is_directory(backups)) {
+    for (const auto& e : fs::directory_iterator(backups)) {
+      names.push_back(platform::utf8_from_path(e.path().filename()));
+      EXPECT_EQ(read_file(e.path()), "a\r\nb\r\n");
+    }
+  }
+  ASSERT_EQ(names.size(), 1U) << "the backup in " << platform::utf8_from_path(backups);
+  EXPECT_TRUE(names[0].starts_with("liste_") && names[0].ends_with(".csv")) << names[0];
+  EXPECT_TRUE(fs::is_empty(profile.path())) << "nothing under %USERPROFILE%";
+  fs::remove_all(backups);
 #endif
 }
 

@@ -24,8 +24,9 @@ namespace quorvelin::testing {
 // several lines chooses several files, a line each.
 class ScriptedDialogs : public FileDialogs {
  public:
-  std::vector<std::string> open_files() override {
+  std::vector<std::string> open_files(const std::string& folder) override {
     ++opens;
+    folders.push_back(folder);
     const std::string answer = next();
     std::vector<std::string> files;
     std::size_t start = 0;
@@ -44,6 +45,7 @@ class ScriptedDialogs : public FileDialogs {
 
   std::deque<std::string> answers;  // an empty answer is a cancel
   int opens = 0;
+  std::vector<std::string> folders;  // where each Open dialog started
   std::vector<std::string> presets;
 
  private:
