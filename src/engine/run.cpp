@@ -133,7 +133,8 @@ RunOutcome ConversionRun::run() {
 RunOutcome ConversionRun::write_files(std::uint64_t length, std::string_view bom,
                                       std::string_view head, Encoding encoding) {
   bool busy = false;
-  if (auto err = files_->output.create(WhenBusy::Refuse, busy)) {
+  const std::uint32_t permissions = files_->input.permissions();
+  if (auto err = files_->output.create(WhenBusy::Refuse, busy, permissions)) {
     return fail(observer_, std::move(files_), write_failure(request_.output, *err), false);
   }
   if (busy) {
@@ -141,7 +142,7 @@ RunOutcome ConversionRun::write_files(std::uint64_t length, std::string_view bom
     files_.reset();
     return refuse(observer_, busy_message(request_.output));
   }
-  if (auto err = files_->backup.create(WhenBusy::NextFreeName, busy)) {
+  if (auto err = files_->backup.create(WhenBusy::NextFreeName, busy, permissions)) {
     return fail(observer_, std::move(files_), write_failure(request_.output, *err), false);
   }
   report_.backup_path = files_->backup.name();

@@ -318,4 +318,85 @@ std::string sanitize_stamp(std::string_view stamp) {
   return out;
 }
 
+std::string regex_literal(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (const char c : text) {
+    if (std::string_view("^$\\.*+?()[]{}|").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+namespace detail {
+namespace {
+
+template <std::size_t N>
+std::string any_of(const std::array<std::string, N>& names) {
+  std::string out = "(?:";
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i != 0) out += '|';
+    out += regex_literal(sanitize_stamp(names[i]));
+  }
+  return out + ")";
+}
+
+}  // namespace
+}  // namespace detail
+
+std::string stamp_regex(std::string_view pattern, const LocaleTexts& locale) {
+  using detail::Field;
+  std::string out;
+  for (const auto& tok : detail::tokenize(pattern, locale)) {
+    switch (tok.field) {
+      case Field::Literal:
+        out += regex_literal(sanitize_stamp(tok.text));
+        break;
+      case Field::Day:
+      case Field::Month:
+      case Field::Week:
+      case Field::Hour:
+      case Field::Minute:
+      case Field::Second:
+        out += "[0-9]{1,2}";
+        break;
+      case Field::Day2:
+      case Field::Month2:
+      case Field::Year2:
+      case Field::Hour2:
+      case Field::Minute2:
+      case Field::Second2:
+        out += "[0-9]{2}";
+        break;
+      case Field::DayShort:
+        out += detail::any_of(locale.day_short);
+        break;
+      case Field::DayLong:
+        out += detail::any_of(locale.day_long);
+        break;
+      case Field::MonthShort:
+        out += detail::any_of(locale.month_short);
+        break;
+      case Field::MonthLong:
+        out += detail::any_of(locale.month_long);
+        break;
+      case Field::Weekday:
+      case Field::Quarter:
+        out += "[0-9]";
+        break;
+      case Field::DayOfYear:
+        out += "[0-9]{1,3}";
+        break;
+      case Field::Year4:
+        out += "-?[0-9]{4,}";
+        break;
+      case Field::AmPm:
+        out += "(?:" + regex_literal(sanitize_stamp(tok.text)) + "|" +
+               regex_literal(sanitize_stamp(tok.pm)) + ")";
+        break;
+    }
+  }
+  return out;
+}
+
 }  // namespace quorvelin

@@ -333,21 +333,41 @@ TEST(FinalTarget, ALoopOfLinksIsAnError) {
 }
 #endif
 
-TEST(CopyPermissions, GivesTheRightsOfOneFileToAnother) {
+// A held file is created with at most the permission bits asked for (the umask takes away
+// more), and takes the rights of the file it is to replace: read, write and execute bits only,
+// and owner and group where the process may give them (root may, to anybody).
+TEST(HeldFile, CreatedWithTheBitsAskedForAndTakingTheRightsOfAnother) {
   TempDir dir;
   const std::string from = dir.write("von.txt", "a");
-  const std::string to = dir.write(kName, "b");
+  const std::string name = dir.file(kName);
+  HeldFile held;
+  HeldFile::Claim claim{};
+  ASSERT_FALSE(held.create(name, claim, 0640));
 #ifdef _WIN32
-  EXPECT_FALSE(copy_permissions(from, to)) << "nothing to do";
+  EXPECT_FALSE(held.take_rights_of(from)) << "nothing to do";
 #else
-  ASSERT_EQ(chmod(from.c_str(), 04751), 0);
-  ASSERT_EQ(chmod(to.c_str(), 0600), 0);
-  ASSERT_FALSE(copy_permissions(from, to));
+  const mode_t mask = umask(0);
+  umask(mask);
   struct stat st {};
-  ASSERT_EQ(stat(to.c_str(), &st), 0);
+  ASSERT_EQ(stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640U & ~mask);
+
+  ASSERT_EQ(chmod(from.c_str(), 04751), 0);
+  const bool root = geteuid() == 0;
+  const uid_t nobody = 65534;
+  if (root) {
+    ASSERT_EQ(chown(from.c_str(), nobody, nobody), 0);
+  }
+  ASSERT_FALSE(held.write("b", 1));
+  ASSERT_FALSE(held.finish());
+  ASSERT_FALSE(held.take_rights_of(from));
+  ASSERT_EQ(stat(name.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0751U) << "read, write and execute only";
-  EXPECT_TRUE(copy_permissions(dir.file("fehlt.txt"), to));
+  EXPECT_EQ(st.st_uid, root ? nobody : geteuid());
+  EXPECT_TRUE(held.take_rights_of(dir.file("fehlt.txt")));
 #endif
+  held.remove();
+  EXPECT_FALSE(testing::exists(name));
 }
 
 }  // namespace
