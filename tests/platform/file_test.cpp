@@ -215,7 +215,45 @@ TEST(HeldFile, RenamesOnlyTheFileItWrote) {
   EXPECT_FALSE(testing::exists(dir.file("ziel")));
   EXPECT_EQ(read_file(name), "fremd");
 }
+
+// A held file whose name was given to another file (someone renamed it away and another run
+// created its own under the name) removes nothing of that other file.
+TEST(HeldFile, RemovesOnlyTheFileItHolds) {
+  TempDir dir;
+  const std::string name = dir.file("teil.quorvelin-partial");
+  HeldFile mine;
+  HeldFile::Claim claim{};
+  ASSERT_FALSE(mine.create(name, claim));
+  fs::rename(path_from_utf8(name), path_from_utf8(dir.file("weg")));
+  HeldFile other;
+  ASSERT_FALSE(other.create(name, claim));
+  ASSERT_EQ(claim, HeldFile::Claim::Created);
+  ASSERT_FALSE(other.write("fremd", 5));
+  mine.remove();
+  EXPECT_EQ(read_file(name), "fremd");
+  other.release();
+}
 #endif
+
+// A leftover is removed; a file somebody holds, a link or a folder of the name is not.
+TEST(RemoveLeftover, OnlyARegularFileNobodyHolds) {
+  TempDir dir;
+  const std::string leftover = dir.write("a.quorvelin-partial", "halb");
+  EXPECT_TRUE(remove_leftover(leftover));
+  EXPECT_FALSE(testing::exists(leftover));
+  HeldFile held;
+  HeldFile::Claim claim{};
+  ASSERT_FALSE(held.create(dir.file("b.quorvelin-partial"), claim));
+  EXPECT_FALSE(remove_leftover(dir.file("b.quorvelin-partial")));
+  EXPECT_TRUE(testing::exists(dir.file("b.quorvelin-partial")));
+  const std::string folder = dir.folder("c.quorvelin-partial");
+  EXPECT_FALSE(remove_leftover(folder));
+  const std::string target = dir.write("ziel.txt", "bleibt");
+  if (testing::make_symlink(target, dir.file("d.quorvelin-partial"))) {
+    EXPECT_FALSE(remove_leftover(dir.file("d.quorvelin-partial")));
+    EXPECT_EQ(read_file(target), "bleibt");
+  }
+}
 
 TEST(NameFits, UpToTheSystemsLimit) {
   TempDir dir;
