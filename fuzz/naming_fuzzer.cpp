@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/locale_texts.h"
+#include "base/utf8.h"
 #include "files/naming.h"
 #include "files/settings.h"
 #include "files/stamp.h"
@@ -78,7 +79,9 @@ void check_path_parts(const std::string& path, const std::string& other_key) {
   if (dateiteil(output, "Path\\") != dir)
     fail("the output stays in the input's folder", path, output);
   const std::string shown = quorvelin::displayed_file_name(path);
-  if (shown != name + ext || separators(shown) != 0) fail("displayed file name", path, shown);
+  if (shown != printable_text(name + ext) || separators(shown) != 0) {
+    fail("displayed file name", path, shown);
+  }
 }
 
 }  // namespace

@@ -16,9 +16,6 @@ namespace quorvelin {
 
 namespace {
 
-// Numbered names tried for a backup before the run gives up.
-constexpr unsigned kMaxNumber = kMaxBackupNumber;
-
 std::uint64_t fnv1a(std::string_view text) {
   std::uint64_t hash = 14695981039346656037ULL;
   for (const char c : text) {
@@ -150,7 +147,7 @@ std::optional<FileError> PendingFile::create(WhenBusy when_busy, bool& busy,
 // its file in place by then.
 std::optional<FileError> PendingFile::create_new(std::uint32_t permissions) {
   const std::string given = name_;
-  for (unsigned number = 1; number <= kMaxNumber;) {
+  for (unsigned number = 1; number <= kMaxBackupNumber;) {
     name_ = numbered_name(given, number);
     // A link is never followed: writing through one would put the file where its maker chose.
     target_ = name_;
