@@ -113,6 +113,16 @@ FileError PendingFile::named(FileError error) const {
   return error;
 }
 
+FileError PendingFile::creation_error(FileError error) const {
+  // A leftover that is no file of a run is named itself.
+  const platform::FileKind kind = platform::status(temporary_, platform::Links::DontFollow).kind;
+  if (kind == platform::FileKind::Directory || kind == platform::FileKind::Other ||
+      kind == platform::FileKind::Link) {
+    return error;
+  }
+  return named(std::move(error));
+}
+
 std::string PendingFile::folder() const {
   return folder_of(target_);
 }
@@ -129,15 +139,7 @@ std::optional<FileError> PendingFile::create(WhenBusy when_busy, bool& busy,
   busy = false;
   if (when_busy == WhenBusy::NextFreeName) return create_new(permissions);
   platform::HeldFile::Claim claim = platform::HeldFile::Claim::Created;
-  if (auto err = file_.create(temporary_, claim, permissions)) {
-    // A leftover that is no file of a run is named itself.
-    const platform::FileKind kind = platform::status(temporary_, platform::Links::DontFollow).kind;
-    if (kind == platform::FileKind::Directory || kind == platform::FileKind::Other ||
-        kind == platform::FileKind::Link) {
-      return err;
-    }
-    return named(std::move(*err));
-  }
+  if (auto err = file_.create(temporary_, claim, permissions)) return creation_error(*err);
   busy = claim == platform::HeldFile::Claim::Busy;
   return std::nullopt;
 }
@@ -162,15 +164,7 @@ std::optional<FileError> PendingFile::create_new(std::uint32_t permissions) {
       continue;
     }
     platform::HeldFile::Claim claim = platform::HeldFile::Claim::Created;
-    if (auto err = file_.create(temporary_, claim, permissions)) {
-      const platform::FileKind kind =
-          platform::status(temporary_, platform::Links::DontFollow).kind;
-      if (kind == platform::FileKind::Directory || kind == platform::FileKind::Other ||
-          kind == platform::FileKind::Link) {
-        return err;
-      }
-      return named(std::move(*err));
-    }
+    if (auto err = file_.create(temporary_, claim, permissions)) return creation_error(*err);
     if (claim == platform::HeldFile::Claim::Created) {
       const platform::FileStatus there = platform::status(name_, platform::Links::DontFollow);
       if (there.kind == platform::FileKind::Missing) {

@@ -59,6 +59,8 @@ class PendingFile {
 
  private:
   FileError named(FileError error) const;
+  // The failure to create the temporary file, named by the final name.
+  FileError creation_error(FileError error) const;
   std::optional<FileError> create_new(std::uint32_t permissions);
 
   platform::HeldFile file_;
