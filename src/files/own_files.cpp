@@ -21,37 +21,42 @@ constexpr std::string_view kExtensionMark = "\xEE\x80\x81";
 constexpr std::string_view kDateMark = "\xEE\x80\x82";
 constexpr std::string_view kTimeMark = "\xEE\x80\x83";
 
-// The backup name with marks turned into a regular expression; the rest stands for itself.
-std::string pattern_of(std::string_view marked, const std::string& date, const std::string& time) {
-  std::string out;
+// The backup name with its marks turned into the pieces they stand for; the rest stands for
+// itself.
+NamePattern pattern_of(std::string_view marked, const NamePattern& date, const NamePattern& time) {
+  NamePattern out;
+  const std::string dotted_extension = "." + std::string(kExtensionMark);
   std::size_t literal = 0;
-  const auto flush = [&](std::size_t end) {
-    out += regex_literal(marked.substr(literal, end - literal));
-  };
   for (std::size_t i = 0; i < marked.size();) {
-    std::string piece;
-    std::size_t skip = kNameMark.size();
-    if (marked.substr(i).starts_with(kNameMark)) {
-      piece = ".*";
-    } else if (marked.substr(i).starts_with(std::string(".") + std::string(kExtensionMark))) {
-      piece = "(?:\\..*)?";  // the input's extension, when it has one
-      skip = 1 + kExtensionMark.size();
-    } else if (marked.substr(i).starts_with(kExtensionMark)) {
-      piece = ".*";
-    } else if (marked.substr(i).starts_with(kDateMark)) {
-      piece = "(?:" + date + ")";
-    } else if (marked.substr(i).starts_with(kTimeMark)) {
-      piece = "(?:" + time + ")";
+    const std::string_view rest = marked.substr(i);
+    const std::size_t start = i;
+    if (rest.starts_with(kNameMark)) {
+      out.literal(marked.substr(literal, start - literal));
+      out.any();
+      i += kNameMark.size();
+    } else if (rest.starts_with(dotted_extension)) {
+      out.literal(marked.substr(literal, start - literal));
+      out.extension();  // the input's extension, when it has one
+      i += dotted_extension.size();
+    } else if (rest.starts_with(kExtensionMark)) {
+      out.literal(marked.substr(literal, start - literal));
+      out.any();
+      i += kExtensionMark.size();
+    } else if (rest.starts_with(kDateMark)) {
+      out.literal(marked.substr(literal, start - literal));
+      out.append(date);
+      i += kDateMark.size();
+    } else if (rest.starts_with(kTimeMark)) {
+      out.literal(marked.substr(literal, start - literal));
+      out.append(time);
+      i += kTimeMark.size();
     } else {
       ++i;
       continue;
     }
-    flush(i);
-    out += piece;
-    i += skip;
     literal = i;
   }
-  flush(marked.size());
+  out.literal(marked.substr(literal));
   return out;
 }
 
@@ -86,15 +91,15 @@ OwnFiles::OwnFiles(const Settings& settings, const LocaleTexts& locale) {
   const std::string input = std::string(kNameMark) + "." + std::string(kExtensionMark);
   const std::string marked = backup_name(at_home(settings.Backpfad), default_output_name(input),
                                          kDateMark, kTimeMark, input);
-  const std::string date = stamp_regex(settings.Date, locale);
-  const std::string time = stamp_regex(settings.Time, locale);
+  const NamePattern date = stamp_pattern(settings.Date, locale);
+  const NamePattern time = stamp_pattern(settings.Time, locale);
   const std::filesystem::path path = platform::path_from_utf8(marked);
-  backup_name_ = std::regex(pattern_of(platform::utf8_from_path(path.filename()), date, time));
+  backup_name_ = pattern_of(platform::utf8_from_path(path.filename()), date, time);
   if (settings.Backpfad.empty()) return;
   folder_ = platform::utf8_from_path(path.parent_path());
   if (has_mark(folder_)) {
     where_ = Where::Pattern;
-    folder_pattern_ = std::regex(pattern_of(absolute_text(folder_), date, time));
+    folder_pattern_ = pattern_of(absolute_text(folder_), date, time);
   } else {
     where_ = Where::Folder;
     if (folder_.empty()) folder_ = ".";
@@ -108,7 +113,7 @@ bool OwnFiles::holds_backups(const std::string& folder) const {
     case Where::Folder:
       return platform::same_file(folder, folder_);
     case Where::Pattern:
-      return std::regex_match(absolute_text(folder), folder_pattern_);
+      return folder_pattern_.matches(absolute_text(folder));
   }
   return false;
 }
@@ -116,10 +121,9 @@ bool OwnFiles::holds_backups(const std::string& folder) const {
 bool OwnFiles::own(std::string_view name, bool backups_there) const {
   if (dateiteil(name, "Name").ends_with("_Out") || name.ends_with(kPartialSuffix)) return true;
   if (!backups_there) return false;
-  const std::string text(name);
-  if (std::regex_match(text, backup_name_)) return true;
+  if (backup_name_.matches(name)) return true;
   std::string unnumbered;
-  return name_number(text, unnumbered) != 0 && std::regex_match(unnumbered, backup_name_);
+  return name_number(name, unnumbered) != 0 && backup_name_.matches(unnumbered);
 }
 
 }  // namespace quorvelin

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <regex>
 #include <string>
 #include <string_view>
 
 #include "base/locale_texts.h"
+#include "files/name_pattern.h"
 #include "files/settings.h"
 
 namespace quorvelin {
@@ -27,12 +27,12 @@ class OwnFiles {
   [[nodiscard]] bool own(std::string_view name, bool backups_there) const;
 
  private:
-  std::regex backup_name_;
+  NamePattern backup_name_;
   // The backups' folder: beside the outputs (any), one folder, or folders matching a pattern
   // (a template with a token before its last separator).
   enum class Where { Anywhere, Folder, Pattern } where_ = Where::Anywhere;
   std::string folder_;
-  std::regex folder_pattern_;
+  NamePattern folder_pattern_;
 };
 
 }  // namespace quorvelin

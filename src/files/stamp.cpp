@@ -318,39 +318,27 @@ std::string sanitize_stamp(std::string_view stamp) {
   return out;
 }
 
-std::string regex_literal(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (const char c : text) {
-    if (std::string_view("^$\\.*+?()[]{}|").find(c) != std::string_view::npos) out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 namespace detail {
 namespace {
 
 template <std::size_t N>
-std::string any_of(const std::array<std::string, N>& names) {
-  std::string out = "(?:";
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i != 0) out += '|';
-    out += regex_literal(sanitize_stamp(names[i]));
-  }
-  return out + ")";
+std::vector<std::string> names_of(const std::array<std::string, N>& names) {
+  std::vector<std::string> out;
+  out.reserve(N);
+  for (const std::string& name : names) out.push_back(sanitize_stamp(name));
+  return out;
 }
 
 }  // namespace
 }  // namespace detail
 
-std::string stamp_regex(std::string_view pattern, const LocaleTexts& locale) {
+NamePattern stamp_pattern(std::string_view pattern, const LocaleTexts& locale) {
   using detail::Field;
-  std::string out;
+  NamePattern out;
   for (const auto& tok : detail::tokenize(pattern, locale)) {
     switch (tok.field) {
       case Field::Literal:
-        out += regex_literal(sanitize_stamp(tok.text));
+        out.literal(sanitize_stamp(tok.text));
         break;
       case Field::Day:
       case Field::Month:
@@ -358,7 +346,7 @@ std::string stamp_regex(std::string_view pattern, const LocaleTexts& locale) {
       case Field::Hour:
       case Field::Minute:
       case Field::Second:
-        out += "[0-9]{1,2}";
+        out.digits(1, 2);
         break;
       case Field::Day2:
       case Field::Month2:
@@ -366,33 +354,32 @@ std::string stamp_regex(std::string_view pattern, const LocaleTexts& locale) {
       case Field::Hour2:
       case Field::Minute2:
       case Field::Second2:
-        out += "[0-9]{2}";
+        out.digits(2, 2);
         break;
       case Field::DayShort:
-        out += detail::any_of(locale.day_short);
+        out.one_of(detail::names_of(locale.day_short));
         break;
       case Field::DayLong:
-        out += detail::any_of(locale.day_long);
+        out.one_of(detail::names_of(locale.day_long));
         break;
       case Field::MonthShort:
-        out += detail::any_of(locale.month_short);
+        out.one_of(detail::names_of(locale.month_short));
         break;
       case Field::MonthLong:
-        out += detail::any_of(locale.month_long);
+        out.one_of(detail::names_of(locale.month_long));
         break;
       case Field::Weekday:
       case Field::Quarter:
-        out += "[0-9]";
+        out.digits(1, 1);
         break;
       case Field::DayOfYear:
-        out += "[0-9]{1,3}";
+        out.digits(1, 3);
         break;
       case Field::Year4:
-        out += "-?[0-9]{4,}";
+        out.digits(4, 9);
         break;
       case Field::AmPm:
-        out += "(?:" + regex_literal(sanitize_stamp(tok.text)) + "|" +
-               regex_literal(sanitize_stamp(tok.pm)) + ")";
+        out.one_of({sanitize_stamp(tok.text), sanitize_stamp(tok.pm)});
         break;
     }
   }

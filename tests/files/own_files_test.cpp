@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/name_pattern.h"
 #include "files/naming.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -105,6 +106,27 @@ TEST(OwnFiles, OutputsAndTemporaryFilesAnywhereBackupsOnlyWhereTheTemplatePutsTh
       settings(platform::join_path(backups, "%%NAME%%/%%DAT%%.txt"), "yyyy", "hh"), LocaleTexts{});
   EXPECT_TRUE(per_name.holds_backups(dir.folder("sicherung/liste")));
   EXPECT_FALSE(per_name.holds_backups(inputs));
+}
+
+TEST(NamePattern, MatchesTheWholeNameByItsPieces) {
+  NamePattern p;
+  p.any();
+  p.literal("_");
+  p.digits(2, 4);
+  p.one_of({"Mai", "März"});
+  p.extension();
+  const struct {
+    const char* text;
+    bool matches;
+  } table[] = {
+      {"_12Mai", true},       {"a_b_1234März.txt", true}, {"x_99Mai.", true},
+      {"x_1Mai", false},      {"x_12345Mai", false},      {"x_12Juni", false},
+      {"x_12Maitxt", false},  {"x_12Mai.a.b", true},      {"", false},
+      {"_12Mai_12Mai", true}, {"x_12_34Mai", true},       {"x_12Mai x", false},
+  };
+  for (const auto& row : table) EXPECT_EQ(p.matches(row.text), row.matches) << row.text;
+  EXPECT_TRUE(NamePattern().matches(""));
+  EXPECT_FALSE(NamePattern().matches("a"));
 }
 
 TEST(NameNumber, ReadsBackWhatNumberedNameWrites) {
