@@ -43,8 +43,10 @@ void NamePattern::append(const NamePattern& other) {
 bool NamePattern::matches(std::string_view text) const {
   const std::size_t n = text.size();
   // at[p]: the pieces so far can match text[0, p).
-  std::vector<char> at(n + 1, 0);
-  at[0] = 1;
+  std::vector<char> at;
+  at.reserve(n + 1);
+  at.push_back(1);
+  at.resize(n + 1, 0);
   std::vector<char> next(n + 1, 0);
   for (const Piece& piece : pieces_) {
     std::fill(next.begin(), next.end(), 0);

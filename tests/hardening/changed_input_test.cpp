@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "engine/run.h"
@@ -26,6 +27,7 @@ TEST(ChangedInput, SameLengthAndTimeOrAnotherFileUnderItsNameFailsTheRun) {
   const struct {
     const char* name;
     std::function<void(const TempDir&, const std::string&)> change;
+    bool windows = true;  // false: Windows lets nobody replace a file another program reads
   } table[] = {
       // As `touch -r` after an edit: the same length, the time of change set back.
       {"rewritten, time set back",
@@ -40,11 +42,19 @@ TEST(ChangedInput, SameLengthAndTimeOrAnotherFileUnderItsNameFailsTheRun) {
          const std::string copy = dir.write("in.neu", bytes);
          fs::last_write_time(path_from_utf8(copy), fs::last_write_time(path_from_utf8(input)));
          fs::rename(path_from_utf8(copy), path_from_utf8(input));
-       }},
+       },
+       false},
       {"removed", [](const TempDir&, const std::string& input) { fs::remove(input); }},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
+#ifdef _WIN32
+    if (!row.windows) {
+      std::cout << "Left out \"" << row.name
+                << "\": Windows lets nobody replace a file that another program reads\n";
+      continue;
+    }
+#endif
     TempDir dir;
     RunRequest r;
     r.input = dir.write("in.txt", bytes);
