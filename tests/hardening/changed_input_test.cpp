@@ -27,7 +27,7 @@ TEST(ChangedInput, SameLengthAndTimeOrAnotherFileUnderItsNameFailsTheRun) {
   const struct {
     const char* name;
     std::function<void(const TempDir&, const std::string&)> change;
-    bool windows = true;  // false: Windows lets nobody replace a file another program reads
+    const char* not_on_windows = nullptr;  // why the case is left out on Windows
   } table[] = {
       // As `touch -r` after an edit: the same length, the time of change set back.
       {"rewritten, time set back",
@@ -43,15 +43,16 @@ TEST(ChangedInput, SameLengthAndTimeOrAnotherFileUnderItsNameFailsTheRun) {
          fs::last_write_time(path_from_utf8(copy), fs::last_write_time(path_from_utf8(input)));
          fs::rename(path_from_utf8(copy), path_from_utf8(input));
        },
-       false},
-      {"removed", [](const TempDir&, const std::string& input) { fs::remove(input); }},
+       "Windows lets nobody replace a file that another program reads"},
+      {"removed", [](const TempDir&, const std::string& input) { fs::remove(input); },
+       "Wine keeps a file that is deleted while a program reads it under its name until it is "
+       "closed"},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.name);
 #ifdef _WIN32
-    if (!row.windows) {
-      std::cout << "Left out \"" << row.name
-                << "\": Windows lets nobody replace a file that another program reads\n";
+    if (row.not_on_windows != nullptr) {
+      std::cout << "Left out \"" << row.name << "\": " << row.not_on_windows << "\n";
       continue;
     }
 #endif
