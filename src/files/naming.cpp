@@ -134,7 +134,7 @@ std::string make_backup_name(const Settings& s, std::string_view output_path,
                              const LocaleTexts& locale, std::string_view input_path) {
   const std::string date = format_stamp(s.Date, date_time, locale);
   const std::string time = format_stamp(s.Time, time_time, locale);
-  const std::string name = backup_name(s.Backpfad, output_path, date, time, input_path);
+  std::string name = backup_name(s.Backpfad, output_path, date, time, input_path);
   if (input_path.empty() || platform::name_fits(name)) return name;
   // The input's name, cut at its end between characters, stands for it until the name fits.
   const std::string folder = dateiteil(input_path, "Path\\");
@@ -145,8 +145,10 @@ std::string make_backup_name(const Settings& s, std::string_view output_path,
       input_name.pop_back();
     }
     if (!input_name.empty()) input_name.pop_back();
-    const std::string shorter =
-        backup_name(s.Backpfad, output_path, date, time, folder + input_name + extension);
+    std::string shorter_input = folder;
+    shorter_input += input_name;
+    shorter_input += extension;
+    std::string shorter = backup_name(s.Backpfad, output_path, date, time, shorter_input);
     if (shorter == name) break;  // no %%NAME%%: nothing to shorten
     if (platform::name_fits(numbered_name(shorter, kMaxBackupNumber))) return shorter;
   }
