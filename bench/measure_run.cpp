@@ -19,7 +19,10 @@ class MeasuringObserver final : public quorvelin::QuietObserver {
     last_progress = percent;
     output = quorvelin::length_text(output_bytes);
   }
-  void tick(quorvelin::Options& /*options*/) override { ++ticks; }
+  quorvelin::TickAnswer tick() override {
+    ++ticks;
+    return {};
+  }
 
   std::string input;
   std::string output;

@@ -163,8 +163,7 @@ std::uint64_t check_run(std::string_view input, const ConvertRules& options,
         std::to_string(report.lines) + " vs " + std::to_string(expected.lines));
   check(report.input_bytes == input.size(), "input length");
   check(report.encoding == expected.encoding, "encoding");
-  check(observer.started && !observer.is_running && !conversion.holds_files(),
-        "idle after the run");
+  check(observer.started && !observer.is_running, "idle after the run");
   check(observer.input_bytes == input.size(), "input length shown",
         std::to_string(observer.input_bytes));
   if (!input.empty()) {

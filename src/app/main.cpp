@@ -82,11 +82,10 @@ int main(int argc, char** argv) {
   QtHost host(window);
   host.set_unattended(QGuiApplication::platformName() == QLatin1String("offscreen"));
   window.set_host(host);
-  // Logging off or shutting down during a run cancels it before the session takes the program
-  // down; the program then ends as after a signal.
-  QObject::connect(
-      &app, &QGuiApplication::commitDataRequest, &app,
-      [&session, &host](QSessionManager& /*manager*/) { session_ending(session, host); });
+  // Logging off or shutting down during a run cancels it as Abbrechen does, right after the
+  // event that tells it; the program then ends as after a signal.
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                   [&session](QSessionManager& /*manager*/) { session_ending(session); });
 
   // On Windows the arguments come from the wide command line, so that a path with umlauts
   // arrives intact whatever the code page; elsewhere they are the bytes as given, as a file name

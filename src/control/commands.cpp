@@ -28,7 +28,7 @@ void on_option_changed(Session& session) {
 
 void on_timer_tick(Session& session, Host& host) {
   if (!run_in_progress(session)) return;
-  if (session.abbruch) abort_handling(session, host);
+  // A cancel asked for (abbruch) is completed by the run as soon as this yield returns.
   host.paint_status();
 }
 
@@ -39,7 +39,9 @@ void on_ende_click(Session& session, Host& host) {
     session.cancel_clicked_at = host.now();
     return;
   }
-  if (session.cancel_clicked_at && host.now() - *session.cancel_clicked_at < kCancelGuard) return;
+  const auto now = host.now();
+  if (session.cancel_clicked_at && now - *session.cancel_clicked_at < kCancelGuard) return;
+  if (session.run_ended_at && now - *session.run_ended_at < kRunEndGuard) return;
   end_program(session, host);
 }
 
@@ -149,11 +151,8 @@ void start_conversion(Session& session, Host& host, const RunPacing& pacing) {
   const std::vector<std::string> files = session.inputs;
   const std::vector<FileResult> results = convert_series(session, host, files, false, pacing);
   if (session.ending) return;
-  // Back to the choice as it was made.
-  w.PfadInput = files_text(files.size());
+  // The length of all files again, after each file's own.
   w.LaengeInput = length_text(total_length(files));
-  w.PfadOutput.clear();
-  w.PfadOutput_derived = false;
   w.Meldung = series_summary(results);
   w.Meldung_details = series_details(results);
   host.paint_status();

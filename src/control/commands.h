@@ -24,16 +24,20 @@ inline constexpr std::string_view kDialogFilter =
 // status line and the conversion counters stay as they are.
 void on_option_changed(Session& session);
 
-// Timer1, once a second: during a run, completes a cancel the user asked for and repaints the
-// status line; otherwise does nothing.
+// Timer1, once a second: during a run, repaints the status line (a cancel the user asked for is
+// completed by the run right after the yield that brought the tick); otherwise does nothing.
 void on_timer_tick(Session& session, Host& host);
 
 // Ende ignores clicks for this long after a click that asked a run to cancel, so that the second
 // click of a double click on Abbrechen does not end the program.
 inline constexpr std::chrono::milliseconds kCancelGuard{500};
 
+// Ende ignores clicks for this long after a run ended, so that a click meant for Abbrechen that
+// arrives as the run finishes does not end the program and take the result off the screen.
+inline constexpr std::chrono::milliseconds kRunEndGuard{1000};
+
 // Ende: during a run it asks the run to cancel; otherwise it ends the program, unless a cancel
-// was asked for less than kCancelGuard ago.
+// was asked for less than kCancelGuard ago or a run ended less than kRunEndGuard ago.
 void on_ende_click(Session& session, Host& host);
 
 // The question when the window is closed during a run.

@@ -46,14 +46,22 @@ std::string put_at_home(std::string& backup) {
   return home;
 }
 
+// "Datei 3 von 12: liste.txt – ", before the status lines of one file of a series.
+std::string status_prefix(const SeriesPlace& place, const std::string& input) {
+  return "Datei " + std::to_string(place.index + 1) + " von " + std::to_string(place.count) + ": " +
+         displayed_file_name(input) + " – ";
+}
+
 // The run as the window shows it: messages, lengths and progress go into the window state, the
-// user's events are processed at every tick, and the options are the window's as they stand.
+// user's events are processed at every tick, and the run follows what they asked for: a cancel,
+// the program's end, the options as the window holds them.
 class WindowObserver final : public RunObserver {
  public:
   WindowObserver(Session& session, Host& host) : session_(session), host_(host) {}
 
   void message(std::string_view text) override {
-    session_.w.Meldung = std::string(text);
+    last_message.assign(text);
+    session_.w.Meldung = last_message;
     host_.paint_status();
   }
   void input_length(std::uint64_t bytes) override { session_.w.LaengeInput = length_text(bytes); }
@@ -78,7 +86,7 @@ class WindowObserver final : public RunObserver {
   bool confirm_big_file() override { return host_.confirm_big_file(); }
   bool ending() override { return session_.ending; }
   std::chrono::steady_clock::time_point now() override { return host_.now(); }
-  void tick(Options& options) override {
+  TickAnswer tick() override {
     host_.yield();
     // A request to end the program (a signal) cancels the run as Abbrechen does.
     if (const int request = platform::termination_request();
@@ -86,12 +94,18 @@ class WindowObserver final : public RunObserver {
       session_.end_request = request;
       session_.abbruch = true;
     }
-    // The timer may have completed a cancel already, or the program be ending.
-    if (session_.abbruch && run_holds_files(session_)) (void)abort_handling(session_, host_);
-    options = session_.w.options;
+    TickAnswer answer;
+    if (session_.ending) {
+      answer.command = RunCommand::End;
+    } else if (session_.abbruch) {
+      answer.command = RunCommand::Cancel;
+    }
+    answer.options = session_.w.options;
+    return answer;
   }
 
-  bool started = false;  // the run created its files and began converting
+  std::string last_message;  // the status line as the run left it
+  bool started = false;      // the run created its files and began converting
 
  private:
   Session& session_;
@@ -105,90 +119,90 @@ void lauf(Session& session, Host& host) {
 }
 
 void fertig(Session& session, Host& host) {
+  session.run_ended_at = host.now();
   show_run_state(session, host, false);
 }
 
-bool run_holds_files(const Session& session) {
-  return session.run != nullptr && session.run->holds_files();
-}
-
-RunOutcome abort_handling(Session& session, Host& host) {
-  if (!run_holds_files(session)) return RunOutcome::Aborted;
-  session.conv = session.run->state();
-  const RunOutcome outcome = session.run->cancel();
-  session.abbruch = false;
-  if (outcome == RunOutcome::Aborted && session.end_after_cancel) {
-    end_program(session, host);
-    return RunOutcome::Ended;
-  }
-  return outcome;
-}
-
-void session_ending(Session& session, Host& host) {
-  if (!run_holds_files(session)) return;
+void session_ending(Session& session) {
+  if (!run_in_progress(session)) return;
   session.end_request = platform::session_end_request();
-  (void)abort_handling(session, host);
+  session.abbruch = true;
 }
 
 bool asks_big_file(const Session& session, std::uint64_t length) {
   return asks_big_file(session.w.options, length);
 }
 
-RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing,
-                          const RunExtras& extras) {
+RunRequest request_for(const Session& session, Host& host, const std::string& input,
+                       const RunPacing& pacing, const SeriesPlace* series) {
+  const WindowState& w = session.w;
+  RunRequest request;
+  request.input = input;
+  // A file of a series gets its own output name; a single input the one chosen, if any.
+  request.output =
+      series == nullptr && !w.PfadOutput.empty() ? w.PfadOutput : default_output_name(input);
+  // One reading of the clock for both stamps: two could join one day's date to the next day's
+  // time across midnight.
+  const std::tm now = host.local_time();
+  request.backup =
+      make_backup_name(session.settings, request.output, now, now, session.locale, input);
+  request.backup_home = put_at_home(request.backup);
+  // The options every file runs with, decided here alone.
+  request.options = w.options;
+  request.reclen_text = w.reclen_text();
+  request.groesse_zeilen_text = w.groesse_zeilen_text();
+  request.pacing = pacing;
+  if (series != nullptr) {
+    request.ask_big_file = false;
+    request.progress_done = series->bytes_before;
+    request.progress_total = series->bytes_total;
+    request.status_prefix = status_prefix(*series, input);
+  }
+  return request;
+}
+
+RunResult run_request(Session& session, Host& host, RunRequest request) {
+  WindowObserver observer(session, host);
+  session.w.Meldung_details.clear();
+  observer.message(request.status_prefix + "Eingabedatei: " + in_quotes(request.input));
+  ConversionRun run(std::move(request), observer);
+  session.end_request = 0;
+  RunResult result;
+  result.outcome = run.run();
+  if (observer.started) {
+    session.conv = run.state();
+    result.ergaenzt = run.state().ergaenzt;
+    result.report = run.report();
+  }
+  if (result.outcome != RunOutcome::Refused && result.outcome != RunOutcome::Declined &&
+      result.outcome != RunOutcome::Ended) {
+    session.abbruch = false;
+  }
+  // The user asked to end the program with the cancel.
+  if (result.outcome == RunOutcome::Aborted && session.end_after_cancel) {
+    end_program(session, host);
+    result.outcome = RunOutcome::Ended;
+  }
+  if (session.end_request == 0) session.end_request = run.end_request();
+  if (session.end_request != 0 && !session.ending) end_program(session, host);
+  result.message = std::move(observer.last_message);
+  return result;
+}
+
+RunOutcome run_conversion(Session& session, Host& host, const RunPacing& pacing) {
   WindowState& w = session.w;
   if (w.PfadInput.empty() && w.PfadOutput.empty()) {
     w.Meldung = "Es wurden keine Dateien gewählt!";
     host.paint_status();
     return RunOutcome::NoFiles;
   }
-  w.Meldung_details.clear();
-  w.Meldung = extras.status_prefix + "Eingabedatei: " + in_quotes(w.PfadInput);
-  host.paint_status();
+  RunRequest request = request_for(session, host, w.PfadInput, pacing);
+  // The derived name stays for later runs, as long as the input stays.
   if (w.PfadOutput.empty()) {
-    w.PfadOutput = default_output_name(w.PfadInput);
+    w.PfadOutput = request.output;
     w.PfadOutput_derived = true;
   }
-
-  RunRequest request;
-  request.input = w.PfadInput;
-  request.output = w.PfadOutput;
-  request.backup = extras.backup_path;
-  if (request.backup.empty()) {
-    const std::tm date_time = host.local_time();
-    const std::tm time_time = host.local_time();
-    request.backup = make_backup_name(session.settings, w.PfadOutput, date_time, time_time,
-                                      session.locale, w.PfadInput);
-    request.backup_home = put_at_home(request.backup);
-  }
-  request.options = w.options;
-  request.reclen_text = w.reclen_text();
-  request.groesse_zeilen_text = w.groesse_zeilen_text();
-  request.pacing = pacing;
-  request.ask_big_file = !extras.big_file_asked;
-  request.progress_done = extras.progress_done;
-  request.progress_total = extras.progress_total;
-  request.status_prefix = extras.status_prefix;
-
-  WindowObserver observer(session, host);
-  ConversionRun run(std::move(request), observer);
-  session.run = &run;
-  session.end_request = 0;
-  RunOutcome outcome = run.run();
-  session.run = nullptr;
-  if (observer.started) {
-    session.conv = run.state();
-    if (extras.report != nullptr) *extras.report = run.report();
-  }
-  if (outcome != RunOutcome::Refused && outcome != RunOutcome::Declined &&
-      outcome != RunOutcome::Ended) {
-    session.abbruch = false;
-  }
-  // The user asked to end the program with the cancel.
-  if (outcome == RunOutcome::Aborted && session.ending) outcome = RunOutcome::Ended;
-  if (session.end_request == 0) session.end_request = run.end_request();
-  if (session.end_request != 0 && !session.ending) end_program(session, host);
-  return outcome;
+  return run_request(session, host, std::move(request)).outcome;
 }
 
 std::string convert(Session& session, std::string_view zeichenkette, Encoding encoding) {

@@ -122,6 +122,7 @@ PreviewResult not_shown(Session& session, PreviewStatus status, FileError error)
   PreviewResult result;
   result.status = status;
   result.error = std::move(error);
+  result.message = session.w.Meldung;
   return result;
 }
 
@@ -165,8 +166,12 @@ std::string input_not_found_message(std::string_view path) {
 }
 
 PreviewResult vorschau(Session& session, Host& host) {
+  const std::string path = session.w.PfadInput;
+  return vorschau(session, host, path);
+}
+
+PreviewResult vorschau(Session& session, Host& host, const std::string& path) {
   WindowState& w = session.w;
-  const std::string path = w.PfadInput;
 
   // Look before opening: the preview reads what is there and never creates anything.
   const platform::FileStatus status = platform::status(path);
@@ -179,6 +184,7 @@ PreviewResult vorschau(Session& session, Host& host) {
     PreviewResult result = not_shown(session, PreviewStatus::Unreadable,
                                      platform::failure(path, platform::Failure::NotRegular));
     session.w.Meldung = "Die Eingabedatei '" + printable_text(path) + "' ist keine normale Datei.";
+    result.message = session.w.Meldung;
     return result;
   }
 

@@ -28,6 +28,7 @@ struct PreviewResult {
   PreviewStatus status = PreviewStatus::Shown;
   std::uint64_t length = 0;  // the input's length in bytes, when shown
   FileError error;           // the path and the system's reason, when not shown
+  std::string message;       // the status line that says why, when not shown
 
   [[nodiscard]] bool ok() const { return status == PreviewStatus::Shown; }
 };
@@ -37,6 +38,8 @@ struct PreviewResult {
 // Never creates a file: a missing or unreadable input is reported in the status line and
 // leaves the views and options as they were.
 PreviewResult vorschau(Session& session, Host& host);
+// The same for another input than PfadInput (a file of a series), which stays as it is.
+PreviewResult vorschau(Session& session, Host& host, const std::string& path);
 
 // Converts the kept preview sample with the options as they stand now and shows it in
 // Outputtext. Through convert it counts into ergaenzt and may write the status line.

@@ -49,11 +49,6 @@ struct OptionFields {
   }
 };
 
-std::string status_prefix(std::size_t i, std::size_t n, const std::string& path) {
-  return "Datei " + std::to_string(i + 1) + " von " + std::to_string(n) + ": " +
-         displayed_file_name(path) + " – ";
-}
-
 constexpr std::string_view kDeclined =
     "Nicht umgewandelt: Die Frage nach grossen Dateien wurde mit Nein beantwortet.";
 constexpr std::string_view kNotBegunCancelled = "Nicht begonnen: Ausführung wurde abgebrochen.";
@@ -144,29 +139,22 @@ std::vector<FileResult> convert_series(Session& session, Host& host,
       continue;
     }
     r.started = true;
-    // Every file gets its own output name, derived from it.
-    w.PfadInput = paths[i];
-    w.PfadOutput.clear();
-    w.PfadOutput_derived = false;
-    RunExtras extras;
-    extras.big_file_asked = true;
-    extras.progress_done = done;
-    extras.progress_total = total;
-    extras.status_prefix = status_prefix(i, n, paths[i]);
-    bool previewed = true;
+    PreviewResult preview;
     if (preview_each) {
       start.restore(w);
-      previewed = vorschau(session, host).ok();
+      preview = vorschau(session, host, paths[i]);
     }
-    if (!previewed) {
+    if (!preview.ok()) {
       r.outcome = RunOutcome::Failed;
-    } else if (!session.ending) {
-      r.outcome = run_conversion(session, host, pacing, extras);
-      if (converted_completely(r.outcome)) r.ergaenzt = session.conv.ergaenzt;
+      r.message = std::move(preview.message);
     } else {
-      r.outcome = RunOutcome::Ended;
+      const SeriesPlace place{i, n, done, total};
+      RunResult result =
+          run_request(session, host, request_for(session, host, paths[i], pacing, &place));
+      r.outcome = result.outcome;
+      r.message = std::move(result.message);
+      if (converted_completely(r.outcome)) r.ergaenzt = result.ergaenzt;
     }
-    r.message = w.Meldung;
     done += sizes[i];
     known(r);
   }

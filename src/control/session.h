@@ -13,8 +13,6 @@
 
 namespace quorvelin {
 
-class ConversionRun;
-
 // The bytes the last preview showed, kept so the converted view can follow later option changes
 // without reading the input again.
 struct PreviewSample {
@@ -27,7 +25,8 @@ struct PreviewSample {
 };
 
 // Everything the program keeps for its whole life: the window state, the settings record, the
-// cancel flag, the conversion state and the files of a run in progress.
+// cancel flag and the conversion state. A run in progress is no part of it: the run holds its
+// files itself and learns at each of its ticks what the user asked for.
 struct Session {
   Session();
   Session(const Session&) = delete;
@@ -41,13 +40,11 @@ struct Session {
   LocaleTexts locale;
   // Set while a run is in progress: lauf sets it, fertig clears it, and Ende's caption follows.
   bool running = false;
+  // The user asked the run in progress to cancel (Abbrechen, a signal, closing the window with
+  // Ja); the run does so right after the yield in which it was asked.
   bool abbruch = false;
   ConvertState conv;
   PreviewSample preview;
-
-  // The run in progress, from its start to its end; null when none. The abort handling cancels
-  // it, also when the timer performs it during one of the run's yields.
-  ConversionRun* run = nullptr;
 
   // The files chosen together in the window; empty or one file: PfadInput alone is the input.
   std::vector<std::string> inputs;
@@ -62,6 +59,8 @@ struct Session {
   bool end_after_cancel = false;
   // When the user last asked a run to cancel; Ende ignores clicks for a moment after it.
   std::optional<std::chrono::steady_clock::time_point> cancel_clicked_at;
+  // When the last run ended (fertig); Ende ignores clicks for a moment after it.
+  std::optional<std::chrono::steady_clock::time_point> run_ended_at;
   // The status the program ends with; batch modes set it from their outcome.
   int exit_status = 0;
   // A request to end the program (a signal) that arrived during a run: the run was cancelled
@@ -76,8 +75,8 @@ inline bool run_in_progress(const Session& session) {
 
 class Host;
 
-// Ends the program with session.exit_status: closes the files of a run in progress (keeping
-// what they hold), marks the session as ending and tells the host.
+// Ends the program with session.exit_status: marks the session as ending and tells the host. A
+// run in progress stops at its next tick and removes its new files.
 void end_program(Session& session, Host& host);
 
 }  // namespace quorvelin

@@ -102,6 +102,7 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
     session.output_lines.push_back(w.Meldung);
     host.report_line(w.Meldung);
   } else {
+    w.PfadInput = files_text(files.size());
     w.Meldung = "Dateien: " + files_text(files.size());
     host.paint_window();
     const std::vector<FileResult> results =
@@ -109,8 +110,6 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
           session.output_lines.push_back(printable_text(r.path) + ": " + r.message);
           host.report_line(session.output_lines.back());
         });
-    w.PfadInput = files_text(files.size());
-    w.PfadOutput.clear();
     w.Meldung = series_summary(results);
     w.Meldung_details = series_details(results);
     if (!session.ending) host.paint_status();

@@ -11,7 +11,6 @@
 #include "engine/run_files.h"
 #include "engine/run_loop.h"
 #include "engine/run_messages.h"
-#include "engine/texts.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -37,6 +36,32 @@ std::optional<FileError> make_folders_below(const std::string& home, const std::
     if (auto error = platform::create_directory(*it)) return error;
   }
   return std::nullopt;
+}
+
+// Creates the temporary files and converts the input into them. Both files are written under
+// temporary names and take their final names when the run ends with its files kept. A name
+// another run is writing: the output is refused, the backup takes the next free name.
+RunOutcome write_files(const RunRequest& r, RunObserver& observer, std::unique_ptr<RunFiles> files,
+                       std::string_view bom, std::string_view head, RunReport& report,
+                       ConvertState& state) {
+  bool busy = false;
+  const std::uint32_t permissions = files->input.permissions();
+  if (auto err = files->output.create(WhenBusy::Refuse, busy, permissions)) {
+    return fail(observer, std::move(files), write_failure(r.output, *err), false);
+  }
+  if (busy) {
+    files->discard();
+    return refuse(observer, busy_message(r.output));
+  }
+  if (auto err = files->backup.create(WhenBusy::NextFreeName, busy, permissions)) {
+    return fail(observer, std::move(files), write_failure(r.output, *err), false);
+  }
+  report.backup_path = files->backup.name();
+
+  state = ConvertState{};
+  observer.message(r.status_prefix + "Arbeite... ");
+  observer.running(true);
+  return run_lines(r, observer, std::move(files), bom, head, report, state);
 }
 
 }  // namespace
@@ -121,75 +146,12 @@ RunOutcome ConversionRun::run() {
   // program is noted instead of ending it (the observer's tick cancels the run for it); the
   // caller ends the program afterwards as the signal ends it.
   const platform::TerminationGuard guard;
-  files_ = std::move(files);
-  const RunOutcome outcome = write_files(length, bom, head, encoding);
-  if (end_request_ == 0) end_request_ = platform::termination_request();
-  return outcome;
-}
-
-// Creates the temporary files and converts the input into them. Both files are written under
-// temporary names and take their final names when the run ends with its files kept. A name
-// another run is writing: the output is refused, the backup takes the next free name.
-RunOutcome ConversionRun::write_files(std::uint64_t length, std::string_view bom,
-                                      std::string_view head, Encoding encoding) {
-  bool busy = false;
-  const std::uint32_t permissions = files_->input.permissions();
-  if (auto err = files_->output.create(WhenBusy::Refuse, busy, permissions)) {
-    return fail(observer_, std::move(files_), write_failure(request_.output, *err), false);
-  }
-  if (busy) {
-    files_->discard();
-    files_.reset();
-    return refuse(observer_, busy_message(request_.output));
-  }
-  if (auto err = files_->backup.create(WhenBusy::NextFreeName, busy, permissions)) {
-    return fail(observer_, std::move(files_), write_failure(request_.output, *err), false);
-  }
-  report_.backup_path = files_->backup.name();
   report_.input_bytes = length;
   report_.encoding = encoding;
-
-  state_ = ConvertState{};
-  observer_.message(request_.status_prefix + "Arbeite... ");
-  observer_.running(true);
-  return run_lines(*this, encoding, length, bom, head, report_.lines);
-}
-
-RunOutcome ConversionRun::cancel() {
-  if (!files_) return RunOutcome::Aborted;
-  auto files = std::move(files_);
-  closed_as_ = RunOutcome::Aborted;
-  if (!request_.options.Kuerzen) {
-    files->discard();
-  } else if (files->input_changed()) {
-    const std::string input = files->input.path();
-    closed_as_ = fail(observer_, std::move(files), changed_input_message(input), true);
-    return closed_as_;
-  } else if (auto err = files->keep()) {
-    // Kept files must be complete up to the point of the cancel.
-    closed_as_ = fail(observer_, std::move(files), write_failure(request_.output, *err), true);
-    return closed_as_;
-  }
-  // The length of what is now under the output's name: the kept part, an earlier file, or none.
-  const platform::FileStatus output = platform::status(request_.output);
-  observer_.output_length(output.kind == platform::FileKind::Regular
-                              ? std::optional<std::uint64_t>(output.size)
-                              : std::nullopt);
-  observer_.message(count_text(state_.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!");
-  observer_.running(false);
-  return RunOutcome::Aborted;
-}
-
-void ConversionRun::close_for_end() {
-  if (!files_) return;
-  auto files = std::move(files_);
-  closed_as_ = RunOutcome::Ended;
-  // What was written so far takes the files' places, unless the input changed meanwhile.
-  if (files->input_changed()) {
-    files->discard();
-  } else {
-    (void)files->keep();
-  }
+  const RunOutcome outcome =
+      write_files(r, observer_, std::move(files), bom, head, report_, state_);
+  if (end_request_ == 0) end_request_ = platform::termination_request();
+  return outcome;
 }
 
 }  // namespace quorvelin

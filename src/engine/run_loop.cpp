@@ -56,11 +56,12 @@ class Runner {
 
   // bom: the byte order mark the input starts with, written first; head: the first bytes of the
   // input after it, already read.
-  Runner(ConversionRun& run, std::uint64_t length, std::string_view bom, std::string_view head)
-      : request_(Access::request(run)),
-        observer_(Access::observer(run)),
-        files_(Access::files(run)),
-        run_(run),
+  Runner(const RunRequest& request, RunObserver& observer, std::unique_ptr<RunFiles> files,
+         std::uint64_t length, std::string_view bom, std::string_view head, ConvertState& state)
+      : request_(request),
+        options_(request.options),
+        observer_(observer),
+        files_(std::move(files)),
         pacing_(request_.pacing),
         bom_(bom),
         length_(length),
@@ -71,7 +72,7 @@ class Runner {
         out_storage_(std::max<std::size_t>(pacing_.chunk_size, std::size_t{64} * 1024)),
         sink_(*files_),
         out_(sink_, out_storage_.data(), out_storage_.size()),
-        state_(Access::state(run)),
+        state_(state),
         converter_(state_) {
     static_assert(kUnitSize == 1 || Text::kSurrogates);
     refresh_options();
@@ -93,18 +94,17 @@ class Runner {
   RunOutcome finish(bool cut);
   bool due();
   Step tick(std::uint64_t b);
+  RunOutcome stop(RunCommand command);
   void refresh_options();
   void show_progress(std::uint64_t b);
   [[nodiscard]] std::uint64_t lfs_left() const {
     return lfs_written_ < max_lines_ ? max_lines_ - lfs_written_ : 0;
   }
 
-  using Access = ConversionRun::Access;
-
-  RunRequest& request_;  // its options are the user's, changed at ticks
+  const RunRequest& request_;
+  Options options_;  // the user's, changed at ticks
   RunObserver& observer_;
-  std::unique_ptr<RunFiles>& files_;  // empty once the run has let its files go
-  ConversionRun& run_;
+  std::unique_ptr<RunFiles> files_;  // empty once the run has let its files go
   const RunPacing& pacing_;
   const std::string_view bom_;
   const std::uint64_t length_;  // the input's length in bytes
@@ -142,7 +142,7 @@ class Runner {
 
 template <class Text>
 void Runner<Text>::refresh_options() {
-  const Options& o = request_.options;
+  const Options& o = options_;
   const ConvertRules previous = rules_;
   rules_ = rules_of(o);
   // An invalid record length or line limit typed during the run keeps the last valid one.
@@ -276,7 +276,7 @@ void Runner<Text>::show_progress(std::uint64_t b) {
 }
 
 // Hands the output to the files, shows the progress, lets the observer handle the user's events
-// and reacts to what they did: a cancel or the program's end, changed options.
+// and follows its answer: a cancel or the program's end, changed options.
 template <class Text>
 typename Runner<Text>::Step Runner<Text>::tick(std::uint64_t b) {
   out_.flush();
@@ -286,15 +286,27 @@ typename Runner<Text>::Step Runner<Text>::tick(std::uint64_t b) {
     return Step::Stop;
   }
   show_progress(b);
-  observer_.tick(request_.options);
+  const TickAnswer answer = observer_.tick();
   last_tick_ = observer_.now();
-  if (!files_) {
-    // Cancelled, or the program is ending: the files are closed.
-    outcome_ = Access::closed_as(run_);
+  if (answer.command != RunCommand::Go) {
+    outcome_ = stop(answer.command);
     return Step::Stop;
   }
+  if (answer.options) options_ = *answer.options;
   refresh_options();
   return Step::Go;
+}
+
+// A cancel, or the program ending: whatever the options, the new files are removed and files of
+// the final names stay exactly as they were. Only the line limit cuts a file short.
+template <class Text>
+RunOutcome Runner<Text>::stop(RunCommand command) {
+  if (command == RunCommand::Cancel) {
+    return cancelled(observer_, std::move(files_), request_.output, state_.ergaenzt);
+  }
+  files_->discard();
+  files_.reset();
+  return RunOutcome::Ended;
 }
 
 // The output holds as many lines as it may and more would follow: the run ends there, with its
@@ -424,20 +436,23 @@ RunOutcome Runner<Text>::finish(bool cut) {
 }
 
 template <class Text>
-RunOutcome run_lines(ConversionRun& run, std::uint64_t length, std::string_view bom,
-                     std::string_view head, std::uint64_t& lines) {
-  Runner<Text> runner(run, length, bom, head);
+RunOutcome run_lines(const RunRequest& request, RunObserver& observer,
+                     std::unique_ptr<RunFiles> files, std::string_view bom, std::string_view head,
+                     RunReport& report, ConvertState& state) {
+  Runner<Text> runner(request, observer, std::move(files), report.input_bytes, bom, head, state);
   const RunOutcome outcome = runner.run();
-  lines = runner.lines();
+  report.lines = runner.lines();
   return outcome;
 }
 
 }  // namespace
 
-RunOutcome run_lines(ConversionRun& run, Encoding encoding, std::uint64_t length,
-                     std::string_view bom, std::string_view head, std::uint64_t& lines) {
-  return with_units(encoding, [&](auto units) {
-    return run_lines<decltype(units)>(run, length, bom, head, lines);
+RunOutcome run_lines(const RunRequest& request, RunObserver& observer,
+                     std::unique_ptr<RunFiles> files, std::string_view bom, std::string_view head,
+                     RunReport& report, ConvertState& state) {
+  return with_units(report.encoding, [&](auto units) {
+    return run_lines<decltype(units)>(request, observer, std::move(files), bom, head, report,
+                                      state);
   });
 }
 

@@ -79,6 +79,19 @@ RunOutcome refuse(RunObserver& observer, std::string message) {
   return RunOutcome::Refused;
 }
 
+RunOutcome cancelled(RunObserver& observer, std::unique_ptr<RunFiles> files,
+                     std::string_view output, std::uint64_t ergaenzt) {
+  files->discard();
+  files.reset();
+  const platform::FileStatus now = platform::status(std::string(output));
+  observer.output_length(now.kind == platform::FileKind::Regular
+                             ? std::optional<std::uint64_t>(now.size)
+                             : std::nullopt);
+  observer.message(count_text(ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!");
+  observer.running(false);
+  return RunOutcome::Aborted;
+}
+
 std::optional<std::string> refusal(const RunRequest& r) {
   const Options& o = r.options;
   if (o.FixeLaenge && o.Reclen == 0) {

@@ -2,13 +2,14 @@
 
 // The refusals of a run and its failure and status messages, shared by the parts of the run.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/file_error.h"
-#include "engine/run.h"
+#include "engine/run_request.h"
 
 namespace quorvelin {
 
@@ -33,6 +34,13 @@ RunOutcome fail(RunObserver& observer, std::unique_ptr<RunFiles> files, std::str
                 bool running);
 
 RunOutcome refuse(RunObserver& observer, std::string message);
+
+// Ends a run that was cancelled: the run's files are closed and the ones it created removed, so
+// that files of the final names stay as they were; the observer learns the length of what is
+// under the output's name now, the status line says how far the run got, and the run is idle
+// again.
+RunOutcome cancelled(RunObserver& observer, std::unique_ptr<RunFiles> files,
+                     std::string_view output, std::uint64_t ergaenzt);
 
 // Why a run of this request must not begin (a path or option that would harm data), or nothing.
 std::optional<std::string> refusal(const RunRequest& request);

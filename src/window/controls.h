@@ -87,6 +87,37 @@ inline constexpr std::array<AccessibleText, 6> kAccessibleTexts{{
     {"ProgressBar1", "Fortschritt", "Fortschritt der Konvertierung"},
 }};
 
+// The captions of the buttons and check boxes as they show them: the '&' marks the character
+// that, with Alt, clicks the control (underlined in the caption). Ende has one for each of its
+// captions. Start's caption has no letter: Alt+> reaches it.
+struct MnemonicCaption {
+  std::string_view caption;
+  std::string_view marked;
+};
+
+inline constexpr std::array<MnemonicCaption, 11> kMnemonicCaptions{{
+    {"Eingabedatei wählen...", "&Eingabedatei wählen..."},
+    {"Ende", "E&nde"},
+    {"Abbrechen", "A&bbrechen"},
+    {"Ausgabedatei wählen...", "&Ausgabedatei wählen..."},
+    {">>", "&>>"},
+    {"Zeilenvorschübe ergänzen", "&Zeilenvorschübe ergänzen"},
+    {"Feste Datensatzlänge; aufteilen alle", "&Feste Datensatzlänge; aufteilen alle"},
+    {"Datei kürzen, maximale Grösse:", "Datei &kürzen, maximale Grösse:"},
+    {"FileMaker Pro Zeilenschaltungen ersetzen", "FileMaker Pro Zeilen&schaltungen ersetzen"},
+    {"Warnung bei grossen Dateien", "&Warnung bei grossen Dateien"},
+    {"FileMaker Pro Wiederholfelder in einzelne Zeilen aufteilen",
+     "FileMaker Pro Wieder&holfelder in einzelne Zeilen aufteilen"},
+}};
+
+// A button's or check box's caption with its mnemonic; a caption without one as it is.
+constexpr std::string_view with_mnemonic(std::string_view caption) {
+  for (const MnemonicCaption& m : kMnemonicCaptions) {
+    if (m.caption == caption) return m.marked;
+  }
+  return caption;
+}
+
 inline constexpr int kTimerIntervalMs = 1000;
 
 }  // namespace quorvelin

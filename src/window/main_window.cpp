@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "control/commands.h"
@@ -269,11 +270,8 @@ void MainWindow::push_state(bool all) {
   }
   if (all || s.Ende_caption != w.Ende_caption) {
     s.Ende_caption = w.Ende_caption;
-    ende_->setText(QString::fromStdString(w.Ende_caption));
-  }
-  if (all || s.Ende_default != w.Ende_default) {
-    s.Ende_default = w.Ende_default;
-    ende_->setDefault(w.Ende_default);
+    const std::string_view caption = with_mnemonic(w.Ende_caption);
+    ende_->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
   }
 
   // The exact float is compared, so every change the logic makes is shown.
@@ -359,24 +357,14 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-  // Keys the controls leave unhandled arrive here. Enter presses the focused button, or else
-  // Ende once it has become the default button; Enter in a text field does nothing.
+  // Keys the controls leave unhandled arrive here. Enter presses the focused button and nothing
+  // else: on a check box, in a text field or in a preview it does nothing, so that it never ends
+  // the program unless Ende itself has the focus.
   if (is_enter(event)) {
-    if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) {
-      event->accept();
-      return;
-    }
     auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
-    if (button != nullptr && button->window() == this) {
-      if (button->isEnabled()) button->click();
-      event->accept();
-      return;
-    }
-    if (session_.w.Ende_default && ende_->isEnabled()) {
-      ende_->click();
-      event->accept();
-      return;
-    }
+    if (button != nullptr && button->window() == this && button->isEnabled()) button->click();
+    event->accept();
+    return;
   }
   QWidget::keyPressEvent(event);
 }

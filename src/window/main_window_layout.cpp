@@ -1,11 +1,14 @@
 #include "window/main_window.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -15,8 +18,10 @@
 #include <QTextOption>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,10 +48,82 @@ constexpr int kMinimumHeight = kDesignHeight * 3 / 4;
 // window's lower edge; the previews and Start end here at the design size.
 constexpr int kPreviewBottom = (1680 + 3135) / kTwipsPerPixel;
 
+// A check box is at least as tall as a row of options.
+constexpr int kOptionRowTwips = 255;
+
+// An option with a value field: its check box, the field beside it and the unit after the field.
+// The three stay together as designed when the window grows.
+struct ValueOption {
+  std::string_view box;
+  std::string_view field;
+  std::string_view unit;
+};
+
+constexpr std::array<ValueOption, 2> kValueOptions{{
+    {"FixeLaenge", "Reclen", "Label2"},
+    {"Kuerzen", "GroesseZeilen", "Label1"},
+}};
+
+const ControlSpec& spec_of(std::string_view name) {
+  const auto* found = std::find_if(kControls.begin(), kControls.end(),
+                                   [name](const ControlSpec& c) { return c.name == name; });
+  assert(found != kControls.end());
+  return *found;
+}
+
+// The value option a control belongs to; null when none.
+const ValueOption* value_option_of(std::string_view name) {
+  for (const ValueOption& v : kValueOptions) {
+    if (name == v.box || name == v.field || name == v.unit) return &v;
+  }
+  return nullptr;
+}
+
 QRect pixels(const ControlSpec& c) {
   return {c.left / kTwipsPerPixel, c.top / kTwipsPerPixel, c.width / kTwipsPerPixel,
           c.height / kTwipsPerPixel};
 }
+
+// Where a control sits at the design size. The table draws the first row of check boxes shorter
+// than a check box is, and the unit labels at the top of a row of taller fields; here a check box
+// grows around its middle to the height of a row, and a unit label takes its field's height, so
+// its text (centred) stands on the line of the field's text.
+QRect design_rect(const ControlSpec& c) {
+  ControlSpec placed = c;
+  if (c.kind == ControlKind::CheckBox && c.height < kOptionRowTwips) {
+    placed.top -= (kOptionRowTwips - c.height) / 2;
+    placed.height = kOptionRowTwips;
+  }
+  if (const ValueOption* v = value_option_of(c.name); v != nullptr && c.name == v->unit) {
+    const ControlSpec& field = spec_of(v->field);
+    placed.top = field.top;
+    placed.height = field.height;
+  }
+  return pixels(placed);
+}
+
+// A preview: read-only, in a fixed-width font so that columns line up, its lines unwrapped (they
+// scroll sideways, so a cut after a number of characters shows). It takes the focus by Tab or a
+// click and then scrolls by the keyboard; a caret shows where, and since not every style marks
+// a focused text view, a frame two pixels wide is drawn in the highlight colour while it has the
+// focus.
+class PreviewText : public QPlainTextEdit {
+ public:
+  PreviewText(const QString& text, QWidget* parent) : QPlainTextEdit(text, parent) {
+    setViewportMargins(1, 1, 1, 1);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+      QPainter painter(this);
+      painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+      painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    return handled;
+  }
+};
 
 // A label that wraps long texts onto further lines, breaking inside a word (a path without
 // blanks) when a word does not fit on a line. A text too long for the label shows its end (for a
@@ -100,7 +177,7 @@ QWidget* make_control(const ControlSpec& c, QWidget* parent) {
   const QString text = qt_text(c.text);
   switch (c.kind) {
     case ControlKind::Button: {
-      auto* button = new QPushButton(text, parent);
+      auto* button = new QPushButton(qt_text(with_mnemonic(c.text)), parent);
       button->setAutoDefault(false);
       button->setDefault(false);
       widget = button;
@@ -133,17 +210,19 @@ QWidget* make_control(const ControlSpec& c, QWidget* parent) {
       break;
     }
     case ControlKind::TextArea: {
-      // Read-only and never focused; enabled, so it is readable and scrolls.
-      auto* area = new QPlainTextEdit(text, parent);
+      auto* area = new PreviewText(text, parent);
       area->setReadOnly(true);
-      area->setFocusPolicy(Qt::NoFocus);
-      area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-      area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      area->setFocusPolicy(Qt::StrongFocus);
+      area->setTabChangesFocus(true);
+      area->setLineWrapMode(QPlainTextEdit::NoWrap);
+      area->setWordWrapMode(QTextOption::NoWrap);
+      area->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
       widget = area;
       break;
     }
     case ControlKind::CheckBox:
-      widget = new QCheckBox(text, parent);
+      widget = new QCheckBox(qt_text(with_mnemonic(c.text)), parent);
       break;
     case ControlKind::ProgressBar: {
       auto* bar = new QProgressBar(parent);
@@ -155,7 +234,7 @@ QWidget* make_control(const ControlSpec& c, QWidget* parent) {
     }
   }
   widget->setObjectName(qt_text(c.name));
-  widget->setGeometry(pixels(c));
+  widget->setGeometry(design_rect(c));
   // Files dropped anywhere on the window go to the window itself.
   widget->setAcceptDrops(false);
   return widget;
@@ -253,6 +332,9 @@ void MainWindow::build() {
 
   laenge_input_->setAlignment(Qt::AlignRight | Qt::AlignTop);
   laenge_output_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  for (const ValueOption& v : kValueOptions) {
+    control<QLabel>(this, v.unit)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
   start_->setToolTip(qt_text(kStartTooltip));
   for (const AccessibleText& a : kAccessibleTexts) {
     auto* widget = control<QWidget>(this, a.control);
@@ -267,10 +349,15 @@ void MainWindow::lay_out() {
   const double sx = static_cast<double>(width()) / kDesignWidth;
   const int dy = height() - kDesignHeight;
   const auto x = [sx](int px) { return static_cast<int>(std::lround(px * sx)); };
+  // A value option's box, field and unit shrink with the window but do not spread apart.
+  const double group_sx = std::min(sx, 1.0);
+  const auto in_group = [group_sx](int px) { return static_cast<int>(std::lround(px * group_sx)); };
+  // Captions are measured in the font they will have.
+  if (sx >= 1.0 && font() != design_font_) setFont(design_font_);
   for (const ControlSpec& c : kControls) {
     auto* widget = findChild<QWidget*>(qt_text(c.name), Qt::FindDirectChildrenOnly);
     if (widget == nullptr) continue;
-    const QRect r = pixels(c);
+    const QRect r = design_rect(c);
     int top = r.top();
     int height = r.height();
     if (r.top() < kPreviewBottom && r.top() + r.height() >= kPreviewBottom) {
@@ -278,7 +365,27 @@ void MainWindow::lay_out() {
     } else if (r.top() >= kPreviewBottom) {
       top += dy;
     }
-    widget->setGeometry(x(r.left()), top, x(r.left() + r.width()) - x(r.left()), height);
+    // A check box whose caption needs more height than designed grows around its middle.
+    if (c.kind == ControlKind::CheckBox && widget->sizeHint().height() > height) {
+      top -= (widget->sizeHint().height() - height + 1) / 2;
+      height = widget->sizeHint().height();
+    }
+    int left = x(r.left());
+    int width = x(r.left() + r.width()) - left;
+    if (const ValueOption* v = value_option_of(c.name); v != nullptr) {
+      // The box is as wide as designed, or wider where its caption needs it and the window has
+      // grown enough; the field and the unit follow it at their designed distances.
+      const QRect box = design_rect(spec_of(v->box));
+      const int box_width = in_group(box.width());
+      const int room = std::max(box_width, x(box.left() + box.width()) - x(box.left()));
+      const int needed = control<QWidget>(this, v->box)->sizeHint().width();
+      const int grown = std::clamp(needed, box_width, room) - box_width;
+      const bool is_box = c.name == v->box;
+      left = x(box.left()) + in_group(r.left() - box.left()) + (is_box ? 0 : grown);
+      width = in_group(r.left() + r.width() - box.left()) - in_group(r.left() - box.left()) +
+              (is_box ? grown : 0);
+    }
+    widget->setGeometry(left, top, width, height);
   }
   // Narrower than designed: the captions may need a smaller font.
   if (sx < 1.0 || font() != design_font_) {

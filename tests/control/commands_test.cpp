@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,47 @@ TEST(EndeClick, WhenIdleEndsTheProgramWithItsStatus) {
   EXPECT_FALSE(s.abbruch);
 }
 
+// For a second after a run ends, Ende ignores clicks (a click meant for Abbrechen may arrive just
+// as the run finishes), also when a cancel click came more than half a second before; the first
+// click after that second ends the program. Times count from the run's start.
+TEST(EndeClick, IgnoredForASecondAfterTheRunEnds) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> cancel_at;
+    std::chrono::milliseconds run_ends_at;
+    std::vector<std::chrono::milliseconds> ignored_at;
+    std::chrono::milliseconds ends_at;
+  };
+  const Case cases[] = {
+      {"finished", std::nullopt, 2000ms, {2000ms, 2500ms, 2999ms}, 3000ms},
+      {"cancelled", 2000ms, 2100ms, {2100ms, 2600ms, 3099ms}, 3100ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    FakeHost host;
+    const auto start = host.clock;
+    lauf(s, host);
+    if (c.cancel_at) {
+      host.clock = start + *c.cancel_at;
+      on_ende_click(s, host);
+      ASSERT_TRUE(s.abbruch);
+    }
+    host.clock = start + c.run_ends_at;
+    fertig(s, host);
+    for (const auto at : c.ignored_at) {
+      host.clock = start + at;
+      on_ende_click(s, host);
+      EXPECT_FALSE(host.ended) << at.count() << " ms";
+    }
+    host.clock = start + c.ends_at;
+    on_ende_click(s, host);
+    EXPECT_TRUE(host.ended);
+    EXPECT_TRUE(s.ending);
+  }
+}
+
 TEST(TimerTick, WhenIdleChangesNothing) {
   Session s;
   FakeHost host;
@@ -121,15 +163,15 @@ TEST_F(TickDuringRun, RepaintsTheStatusLineAndChangesNothingElse) {
   EXPECT_EQ(s.w.Meldung, "Fertig!  50 <CR> ergänzt.");
 }
 
-TEST_F(TickDuringRun, CompletesACancelRequestedInTheSameYield) {
+TEST_F(TickDuringRun, ACancelRequestedInTheSameYieldIsCompletedRightAfterIt) {
   int yields = 0;
   host.on_yield = [&] {
     if (++yields != 3) return;
     on_ende_click(s, host);  // during the run: only sets abbruch
-    on_timer_tick(s, host);  // completes the cancel before the run sees the flag
+    on_timer_tick(s, host);  // repaints; the run completes the cancel when the yield returns
   };
   EXPECT_EQ(run_conversion(s, host, pacing), RunOutcome::Aborted);
-  EXPECT_EQ(yields, 3);  // the run stopped at once, without touching the closed files
+  EXPECT_EQ(yields, 3);  // the run stopped at once, without another yield
   EXPECT_FALSE(s.abbruch);
   EXPECT_FALSE(s.ending);
   EXPECT_EQ(s.w.Ende_caption, "Ende");

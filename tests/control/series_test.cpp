@@ -199,7 +199,7 @@ TEST_F(Series, ACancelEndsTheCurrentFileAndStartsNoFurtherOne) {
   const std::string b = dir.write("b.txt", "1\n2\n3\n");
   const std::string c = dir.write("c.txt", "1\n");
   host.on_yield = [&] {
-    if (s.w.PfadInput == b && run_in_progress(s)) on_ende_click(s, host);
+    if (s.w.Meldung.starts_with("Datei 2 von 3") && run_in_progress(s)) on_ende_click(s, host);
   };
   EXPECT_EQ(start({a, b, c}), StartMode::Batch);
   EXPECT_EQ(s.exit_status, 1);
@@ -222,10 +222,12 @@ TEST_F(Series, StatusLineNamesTheFileAndProgressRunsOverAllBytes) {
   const std::string b = dir.write("b.txt", std::string(300, 'b') + "\n" + std::string(99, 'b'));
   std::vector<std::string> meldungen;
   std::vector<float> progress;
+  std::set<std::string> shown_inputs;
   host.on_yield = [&] {
     if (!run_in_progress(s)) return;
     meldungen.push_back(s.w.Meldung);
     progress.push_back(s.w.ProgressBar1);
+    shown_inputs.insert(s.w.PfadInput);
   };
   EXPECT_EQ(start({a, b}), StartMode::Batch);
   ASSERT_FALSE(progress.empty());
@@ -238,6 +240,8 @@ TEST_F(Series, StatusLineNamesTheFileAndProgressRunsOverAllBytes) {
   EXPECT_NE(std::find(meldungen.begin(), meldungen.end(),
                       "Datei 2 von 2: b.txt – Arbeite...  1 <CR> ergänzt"),
             meldungen.end());
+  // The files are named in the status line; the input's label says how many there are.
+  EXPECT_EQ(shown_inputs, std::set<std::string>{"2 Dateien"});
 }
 
 TEST(BatchPaths, OnePathWithBlanksStaysWholeOtherwiseEachArgumentIsAPath) {

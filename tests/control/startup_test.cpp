@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -628,19 +629,26 @@ TEST_F(StartUp, BatchCancelledDuringTheRunWaitsAndEndsWithStatus1) {
   EXPECT_EQ(files(), (std::set<std::string>{"liste.txt", "quorvelin.ini"}));
 }
 
+// Ende clicked at every yield of the wait: the clicks of the first second after the run are
+// ignored (as in the window), the first one after it ends the program with the run's status.
 TEST_F(StartUp, EndeDuringTheFinalWaitEndsAtOnceWithTheRunsStatus) {
   write_settings("");
   const std::string input = dir.write("liste.txt", "a\r\n");
-  int waiting_yields = 0;
+  std::optional<std::chrono::steady_clock::time_point> first_click;
   host.on_yield = [&] {
-    if (s.w.Meldung.rfind("Fertig!", 0) == 0 && !run_in_progress(s) && ++waiting_yields == 2) {
+    if (s.w.Meldung.rfind("Fertig!", 0) == 0 && !run_in_progress(s)) {
+      if (!first_click) first_click = host.clock;
       on_ende_click(s, host);
     }
   };
   const auto start_time = host.clock;
   EXPECT_EQ(start(input), StartMode::Batch);
   expect_ended(0);
-  EXPECT_EQ(waiting_yields, 2);
+  ASSERT_TRUE(first_click.has_value());
+  ASSERT_TRUE(s.run_ended_at.has_value());
+  EXPECT_LT(*first_click - *s.run_ended_at, kRunEndGuard);
+  EXPECT_GE(host.clock - *s.run_ended_at, kRunEndGuard);
+  EXPECT_LT(host.clock - *s.run_ended_at, kRunEndGuard + host.advance_per_yield);
   EXPECT_LT(seconds_since(host, start_time), 3.0);
 }
 

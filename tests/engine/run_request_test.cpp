@@ -2,54 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "support/run_recorder.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
 namespace {
 
 using testing::read_file;
+using testing::Recorder;
 using testing::TempDir;
-
-// Records what a window would show and runs a script at every tick; its clock moves a second per
-// tick, so that every chance to tick is taken.
-class Recorder final : public RunObserver {
- public:
-  void message(std::string_view text) override { messages.emplace_back(text); }
-  void input_length(std::uint64_t bytes) override { input_bytes = bytes; }
-  void running(bool now_running) override { states.push_back(now_running); }
-  void progress(double now, std::uint64_t /*output_bytes*/, const ConvertState& state) override {
-    percent = now;
-    ergaenzt = state.ergaenzt;
-  }
-  void output_length(std::optional<std::uint64_t> bytes) override { output_after_cancel = bytes; }
-  bool confirm_big_file() override {
-    ++questions;
-    return answer;
-  }
-  bool ending() override { return false; }
-  std::chrono::steady_clock::time_point now() override { return clock; }
-  void tick(Options& options) override {
-    clock += std::chrono::seconds(1);
-    ++ticks;
-    if (on_tick) on_tick(options);
-  }
-
-  std::vector<std::string> messages;
-  std::vector<bool> states;
-  std::uint64_t input_bytes = 0;
-  double percent = 0.0;
-  std::uint64_t ergaenzt = 0;
-  std::optional<std::uint64_t> output_after_cancel;
-  int questions = 0;
-  bool answer = true;
-  int ticks = 0;
-  std::function<void(Options&)> on_tick;
-  std::chrono::steady_clock::time_point clock{};
-};
 
 class RunRequestTest : public ::testing::Test {
  public:
@@ -84,7 +48,7 @@ TEST_F(RunRequestTest, ConvertsWhatTheRequestAsksAndShowsItToTheObserver) {
   ASSERT_FALSE(observer.messages.empty());
   EXPECT_EQ(observer.messages.front(), "Arbeite... ");
   EXPECT_EQ(observer.messages.back(), "Fertig!  2 <CR> ergänzt.");
-  EXPECT_FALSE(run.holds_files());
+  EXPECT_EQ(testing::list_dir(dir.path()).size(), 3U) << "no temporary file stays";
 }
 
 // A finished run shows exactly 100 %, also for lengths where b * (100 / length) falls short of it
@@ -113,56 +77,57 @@ TEST_F(RunRequestTest, OptionsChangedAtATickApplyToTheFollowingLines) {
   r.options.FixeLaenge = true;
   r.options.Reclen = 3;
   int line = 0;
-  observer.on_tick = [&](Options& options) {
+  observer.on_tick = [&] {
+    TickAnswer answer;
+    answer.options = r.options;
     ++line;
-    if (line == 1) options.Reclen = 2;
-    if (line == 2) options.Reclen = 0;
+    if (line == 1) answer.options->Reclen = 2;
+    if (line == 2) answer.options->Reclen = 0;
+    if (line > 2) answer.options.reset();  // unchanged: the last options stay
+    return answer;
   };
   ConversionRun run(r, observer);
   EXPECT_EQ(run.run(), RunOutcome::Finished);
   EXPECT_EQ(read_file(r.output), "abc\r\nd\r\nab\r\ncd\r\nab\r\ncd\r\n");
 }
 
-// The observer ends a run from a tick: a cancel removes the files (or keeps them with Kuerzen),
-// the program's end keeps what was written.
-TEST_F(RunRequestTest, ACancelOrTheProgramsEndFromATickStopsTheRun) {
+// The observer ends a run by its answer at a tick: a cancel or the program's end removes the new
+// files, with Kuerzen checked too (only the line limit cuts a file short), and the run stops
+// right there, reading and writing nothing more.
+TEST_F(RunRequestTest, ACancelOrTheProgramsEndFromATickStopsTheRunAndRemovesItsFiles) {
   const struct {
     const char* name;
     bool kuerzen;
     bool end;
     RunOutcome outcome;
-    bool kept;
   } cases[] = {
-      {"cancel", false, false, RunOutcome::Aborted, false},
-      {"cancel with Kuerzen", true, false, RunOutcome::Aborted, true},
-      {"program ends", false, true, RunOutcome::Ended, true},
+      {"cancel", false, false, RunOutcome::Aborted},
+      {"cancel with Kuerzen", true, false, RunOutcome::Aborted},
+      {"program ends", false, true, RunOutcome::Ended},
+      {"program ends with Kuerzen", true, true, RunOutcome::Ended},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunRequest r = request("a\nb\r\nc\nd\r\ne\nf\r\n");
+    testing::write_file(r.output, "frueher");
     r.pacing.chunk_size = std::size_t{1} << 20;
     r.options.Kuerzen = c.kuerzen;
     r.options.GroesseZeilen = 100;
     Recorder recorder;
-    ConversionRun run(r, recorder);
-    recorder.on_tick = [&](Options& /*options*/) {
-      if (recorder.ticks != 2) return;
-      if (c.end) {
-        run.close_for_end();
-      } else {
-        EXPECT_EQ(run.cancel(), RunOutcome::Aborted);
-      }
+    recorder.on_tick = [&] {
+      if (recorder.ticks != 2) return TickAnswer{};
+      return c.end ? testing::end_answer() : testing::cancel_answer();
     };
+    ConversionRun run(r, recorder);
     EXPECT_EQ(run.run(), c.outcome);
-    EXPECT_FALSE(run.holds_files());
-    EXPECT_EQ(testing::exists(r.output), c.kept);
-    EXPECT_EQ(testing::exists(r.backup), c.kept);
-    if (c.kept) {
-      EXPECT_EQ(read_file(r.output), read_file(r.backup));
-    }
+    EXPECT_EQ(recorder.ticks, 2) << "no tick after the one that stopped the run";
+    EXPECT_EQ(read_file(r.output), "frueher");
+    EXPECT_FALSE(testing::exists(r.backup));
+    EXPECT_EQ(testing::list_dir(dir.path()).size(), 2U) << "no temporary file stays";
     if (!c.end) {
       EXPECT_EQ(recorder.messages.back(), " 2 <CR> ergänzt; Ausführung wurde abgebrochen!");
       EXPECT_EQ(recorder.states.back(), false);
+      EXPECT_EQ(recorder.output_after_cancel, 7U) << "the earlier output's length";
     }
   }
 }

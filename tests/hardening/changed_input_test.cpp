@@ -9,7 +9,7 @@
 
 #include "engine/run.h"
 #include "platform/path.h"
-#include "support/hooked_observer.h"
+#include "support/run_recorder.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -62,18 +62,19 @@ TEST(ChangedInput, SameLengthAndTimeOrAnotherFileUnderItsNameFailsTheRun) {
     r.output = dir.write("out.txt", "frueher");
     r.backup = dir.file("sicher.txt");
     r.ask_big_file = false;
-    r.pacing = testing::every_line();
-    testing::HookedObserver observer;
+    r.pacing = testing::every_line(4096);
+    testing::Recorder observer;
     bool changed = false;
     observer.on_tick = [&] {
       if (!changed) row.change(dir, r.input);
       changed = true;
+      return TickAnswer{};
     };
     ConversionRun run(r, observer);
     EXPECT_EQ(run.run(), RunOutcome::Failed);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(observer.last_message, "Fehler: Die Eingabedatei '" + r.input +
-                                         "' wurde während der Konvertierung verändert.");
+    EXPECT_EQ(observer.last_message(), "Fehler: Die Eingabedatei '" + r.input +
+                                           "' wurde während der Konvertierung verändert.");
     EXPECT_EQ(read_file(r.output), "frueher");
     EXPECT_FALSE(testing::exists(r.backup));
     EXPECT_FALSE(testing::exists(r.output + ".quorvelin-partial"));
@@ -89,11 +90,14 @@ TEST(ChangedInput, ReadByAnotherAtTheSameTimeIsNoChange) {
   r.output = dir.file("out.txt");
   r.backup = dir.file("sicher.txt");
   r.ask_big_file = false;
-  r.pacing = testing::every_line();
-  testing::HookedObserver observer;
-  observer.on_tick = [&] { (void)read_file(r.input); };
+  r.pacing = testing::every_line(4096);
+  testing::Recorder observer;
+  observer.on_tick = [&] {
+    (void)read_file(r.input);
+    return TickAnswer{};
+  };
   ConversionRun run(r, observer);
-  EXPECT_EQ(run.run(), RunOutcome::Finished) << observer.last_message;
+  EXPECT_EQ(run.run(), RunOutcome::Finished) << observer.last_message();
 }
 
 }  // namespace

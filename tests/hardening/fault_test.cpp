@@ -34,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FakeHost;
 using testing::list_dir;
+using testing::partial_files;
 using testing::read_file;
 using testing::TempDir;
 
@@ -109,7 +110,7 @@ TEST(FaultsAfterThePreview, InputGoneOrAFolderWhenStartIsClickedFailsCleanly) {
     EXPECT_EQ(s.w.Ende_caption, "Ende");
     EXPECT_TRUE(s.w.Start_enabled);
     EXPECT_TRUE(s.w.Inputfile_enabled);
-    EXPECT_FALSE(run_holds_files(s));
+    EXPECT_EQ(partial_files(dir.path()), std::vector<std::string>{});
   }
 }
 
@@ -127,7 +128,7 @@ class BatchFaults : public ::testing::Test {
     EXPECT_TRUE(host.ended);
     EXPECT_EQ(s.exit_status, 1);
     EXPECT_EQ(s.w.Ende_caption, "Ende");
-    EXPECT_FALSE(run_holds_files(s));
+    EXPECT_EQ(partial_files(dir.path()), std::vector<std::string>{});
   }
 
   TempDir dir;
@@ -297,7 +298,7 @@ TEST(FullDisk, DuringTheRunRemovesOutputAndBackupAndKeepsTheInput) {
     EXPECT_EQ(read_file(input), bytes);
     EXPECT_EQ(s.w.Ende_caption, "Ende");
     EXPECT_TRUE(s.w.Start_enabled);
-    EXPECT_FALSE(run_holds_files(s));
+    EXPECT_EQ(partial_files(dir.path()), std::vector<std::string>{});
     EXPECT_FALSE(s.abbruch);
   }
 }

@@ -24,11 +24,9 @@
 #include <utility>
 #include <vector>
 
-#include "control/conversion.h"
-#include "control/session.h"
+#include "engine/run.h"
 #include "platform/path.h"
 #include "platform/system.h"
-#include "support/fake_host.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -40,20 +38,20 @@ using testing::read_file;
 using testing::TempDir;
 
 // The child's work: converts input into out.txt and the backup sicher.txt (or the next free
-// numbered name) in the folder, yielding after every line. 0 when the run finished, 2 when it was
+// numbered name) in the folder, ticking after every line. 0 when the run finished, 2 when it was
 // refused, 1 otherwise.
 int convert_in_child(const std::string& folder, const std::string& input) {
-  Session s;
-  testing::FakeHost host;
-  s.w.PfadInput = input;
-  s.w.PfadOutput = platform::join_path(folder, "out.txt");
-  s.w.options.Warnbigfile = false;
-  s.w.options.FixeLaenge = true;
-  s.w.set_reclen_text("7");
-  s.w.options.FileMakerWdh = true;
-  const RunOutcome outcome =
-      run_conversion(s, host, RunPacing{std::chrono::nanoseconds(0), 0, 4096},
-                     RunExtras{platform::join_path(folder, "sicher.txt"), nullptr});
+  RunRequest request;
+  request.input = input;
+  request.output = platform::join_path(folder, "out.txt");
+  request.backup = platform::join_path(folder, "sicher.txt");
+  request.options.Warnbigfile = false;
+  request.options.FixeLaenge = true;
+  request.options.Reclen = 7;
+  request.options.FileMakerWdh = true;
+  request.pacing = RunPacing{std::chrono::nanoseconds(0), 0, 4096};
+  QuietObserver observer;
+  const RunOutcome outcome = ConversionRun(std::move(request), observer).run();
   switch (outcome) {
     case RunOutcome::Finished:
       return 0;

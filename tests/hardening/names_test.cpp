@@ -233,7 +233,7 @@ TEST_F(NamedRun, AFileHeldOpenByAnotherProgramFailsCleanly) {
     EXPECT_EQ(read_file(locked_path), "in Gebrauch");
     EXPECT_EQ(list_dir(d.path()), before) << "nothing else left behind";
     EXPECT_EQ(run_session.w.Ende_caption, "Ende");
-    EXPECT_FALSE(run_holds_files(run_session));
+    EXPECT_EQ(testing::partial_files(d.path()), std::vector<std::string>{});
   }
 #endif
 }

@@ -16,7 +16,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "support/fake_host.h"
-#include "support/hooked_observer.h"
+#include "support/run_recorder.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -61,7 +61,7 @@ TEST(FolderRuns, AFolderConvertedFiveTimesConvertsItsThreeFilesEachTime) {
       testing::FakeHost host;
       host.nobody_sees = true;
       EXPECT_EQ(start_up(s, host, std::vector<std::string>{folder}, {dir.utf8_path()},
-                         testing::every_line()),
+                         testing::every_line(4096)),
                 StartMode::Batch);
       EXPECT_EQ(s.exit_status, 0) << s.w.Meldung;
       EXPECT_EQ(s.output_lines.size(), 3U) << s.w.Meldung_details;
@@ -100,8 +100,8 @@ TEST(Leftovers, ClearedWhereTheyLieUnlessHeldOrTheInput) {
   r.output = in(out, "daten.txt");
   r.backup = in(backups, "sicher_20261213_090507.txt");
   r.ask_big_file = false;
-  testing::HookedObserver observer;
-  ASSERT_EQ(ConversionRun(r, observer).run(), RunOutcome::Finished) << observer.last_message;
+  testing::Recorder observer;
+  ASSERT_EQ(ConversionRun(r, observer).run(), RunOutcome::Finished) << observer.last_message();
 
   for (const std::string& path : leftovers) EXPECT_FALSE(testing::exists(path)) << path;
   EXPECT_TRUE(testing::exists(held_name)) << "held by a run in progress";
@@ -124,7 +124,8 @@ TEST(LongBackupNames, ShortenedOrRefusedAtOnce) {
     testing::FakeHost host;
     host.nobody_sees = true;
     const auto start = std::chrono::steady_clock::now();
-    start_up(s, host, std::vector<std::string>{input}, {dir.utf8_path()}, testing::every_line());
+    start_up(s, host, std::vector<std::string>{input}, {dir.utf8_path()},
+             testing::every_line(4096));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     return s.w.Meldung;
   };
@@ -150,16 +151,16 @@ TEST(LongBackupNames, ShortenedOrRefusedAtOnce) {
   r.output = dir.file("aus.txt");
   r.backup = dir.write(std::string(255 - 4, 'b') + ".txt", "frueher");
   r.ask_big_file = false;
-  testing::HookedObserver observer;
+  testing::Recorder observer;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ConversionRun(r, observer).run(), RunOutcome::Failed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(
-      observer.last_message.rfind("Fehler: Die Sicherungsdatei '" + numbered_name(r.backup, 2) +
-                                      "' kann nicht geschrieben werden: ",
-                                  0),
+      observer.last_message().rfind("Fehler: Die Sicherungsdatei '" + numbered_name(r.backup, 2) +
+                                        "' kann nicht geschrieben werden: ",
+                                    0),
       0U)
-      << observer.last_message;
+      << observer.last_message();
   EXPECT_EQ(read_file(r.backup), "frueher");
   EXPECT_FALSE(testing::exists(r.output));
 }
@@ -175,9 +176,9 @@ TEST(Numbering, EveryRunTakesAFreeNumberAndReplacesNoBackup) {
     r.output = dir.file("aus.txt");
     r.backup = backup;
     r.ask_big_file = false;
-    testing::HookedObserver observer;
+    testing::Recorder observer;
     ConversionRun conversion(r, observer);
-    EXPECT_EQ(conversion.run(), RunOutcome::Finished) << observer.last_message;
+    EXPECT_EQ(conversion.run(), RunOutcome::Finished) << observer.last_message();
     return conversion.report().backup_path;
   };
   for (unsigned n = 2; n <= 30; ++n) {

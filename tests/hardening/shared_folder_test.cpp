@@ -13,7 +13,7 @@
 #include "engine/run.h"
 #include "platform/file.h"
 #include "platform/path.h"
-#include "support/hooked_observer.h"
+#include "support/run_recorder.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -44,11 +44,12 @@ TEST(SharedFolder, ABackupNameThatIsALinkToNothingIsRefused) {
     GTEST_SKIP() << "this system does not let the user create symbolic links";
   }
   RunRequest r = request_in(dir, dir.file("out.txt"), backup);
-  testing::HookedObserver observer;
+  testing::Recorder observer;
   EXPECT_EQ(ConversionRun(r, observer).run(), RunOutcome::Refused);
-  EXPECT_EQ(observer.last_message, "Die Sicherungsdatei '" + backup +
-                                       "' ist eine Verknüpfung auf eine Datei, die es nicht gibt; "
-                                       "eine Sicherung wird immer neu angelegt.");
+  EXPECT_EQ(observer.last_message(),
+            "Die Sicherungsdatei '" + backup +
+                "' ist eine Verknüpfung auf eine Datei, die es nicht gibt; "
+                "eine Sicherung wird immer neu angelegt.");
   EXPECT_FALSE(testing::exists(nowhere));
   EXPECT_FALSE(testing::exists(r.output));
   EXPECT_EQ(platform::status(backup, platform::Links::DontFollow).kind, platform::FileKind::Link);
@@ -96,18 +97,18 @@ TEST(SharedFolder, ALinkAnotherUserPlantedWhereOthersMayWriteIsRefused) {
       const std::string output = at_backup ? dir.file("out.txt") : link;
       const std::string backup = at_backup ? link : dir.file("sicher.txt");
       RunRequest r = request_in(dir, output, backup);
-      testing::HookedObserver observer;
+      testing::Recorder observer;
       const RunOutcome outcome = ConversionRun(r, observer).run();
       if (row.refused) {
         EXPECT_EQ(outcome, RunOutcome::Refused);
-        EXPECT_EQ(observer.last_message,
+        EXPECT_EQ(observer.last_message(),
                   std::string(at_backup ? "Die Sicherungsdatei '" : "Die Ausgabedatei '") + link +
                       "' ist eine Verknüpfung eines anderen Benutzers in einem Ordner, in den "
                       "andere schreiben dürfen.");
         EXPECT_FALSE(testing::exists(dir.file("out.txt")));
         EXPECT_FALSE(testing::exists(dir.file("sicher.txt")));
       } else {
-        EXPECT_EQ(outcome, RunOutcome::Finished) << observer.last_message;
+        EXPECT_EQ(outcome, RunOutcome::Finished) << observer.last_message();
       }
       // Written through only as the output, where the link is followed.
       EXPECT_EQ(read_file(secret), !row.refused && !at_backup ? kConverted : "nur fuer root\n");
@@ -136,10 +137,10 @@ TEST(SharedFolder, NewFilesAreNoMoreOpenThanTheInputAndAReplacedOutputKeepsItsRi
     RunRequest r = request_in(dir, dir.file("out.txt"), dir.file("sicher.txt"));
     ASSERT_EQ(chmod(r.input.c_str(), row.input_mode), 0);
     const mode_t previous = umask(row.umask);
-    testing::HookedObserver observer;
+    testing::Recorder observer;
     const RunOutcome outcome = ConversionRun(r, observer).run();
     umask(previous);
-    ASSERT_EQ(outcome, RunOutcome::Finished) << observer.last_message;
+    ASSERT_EQ(outcome, RunOutcome::Finished) << observer.last_message();
     EXPECT_EQ(mode_of(r.output), row.expected);
     EXPECT_EQ(mode_of(r.backup), row.expected);
   }
@@ -152,8 +153,8 @@ TEST(SharedFolder, NewFilesAreNoMoreOpenThanTheInputAndAReplacedOutputKeepsItsRi
   if (root) {
     ASSERT_EQ(chown(r.output.c_str(), kNobody, kNobody), 0);
   }
-  testing::HookedObserver observer;
-  ASSERT_EQ(ConversionRun(r, observer).run(), RunOutcome::Finished) << observer.last_message;
+  testing::Recorder observer;
+  ASSERT_EQ(ConversionRun(r, observer).run(), RunOutcome::Finished) << observer.last_message();
   EXPECT_EQ(read_file(r.output), kConverted);
   EXPECT_EQ(mode_of(r.output), 0664U);
   struct stat st {};

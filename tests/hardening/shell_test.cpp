@@ -26,7 +26,7 @@
 #include "engine/run.h"
 #include "platform/path.h"
 #include "support/fake_host.h"
-#include "support/hooked_observer.h"
+#include "support/run_recorder.h"
 #include "support/temp_dir.h"
 
 namespace quorvelin {
@@ -92,7 +92,8 @@ TEST(SettingsFile, InUtf16IsReadAndOneWithANulByteIsRefusedWithItsName) {
     Session s;
     testing::FakeHost host;
     host.nobody_sees = true;
-    start_up(s, host, std::vector<std::string>{input}, {dir.utf8_path()}, testing::every_line());
+    start_up(s, host, std::vector<std::string>{input}, {dir.utf8_path()},
+             testing::every_line(4096));
     EXPECT_EQ(s.exit_status, 0) << s.w.Meldung;
     EXPECT_EQ(read_file(platform::join_path(backups, "Kopie_20261213_090507_ä.txt")), "eins\r\n");
   }
@@ -104,9 +105,9 @@ TEST(SettingsFile, InUtf16IsReadAndOneWithANulByteIsRefusedWithItsName) {
   Session s;
   testing::FakeHost host;
   host.nobody_sees = true;
-  EXPECT_EQ(
-      start_up(s, host, std::vector<std::string>{input}, {dir.utf8_path()}, testing::every_line()),
-      StartMode::MissingSettings);
+  EXPECT_EQ(start_up(s, host, std::vector<std::string>{input}, {dir.utf8_path()},
+                     testing::every_line(4096)),
+            StartMode::MissingSettings);
   EXPECT_EQ(s.exit_status, 2);
   EXPECT_EQ(s.w.Meldung, "Achtung: Die Einstellungsdatei '" + settings +
                              "' kann nicht gelesen werden: Die Datei enthält ein Nullbyte und ist "
@@ -152,7 +153,8 @@ TEST(Signals, OneTheCallerIgnoredStaysIgnoredDuringTheRun) {
         ignored_during_run = ignored(signal_number);
         ::raise(signal_number);
       };
-      start_up(s, host, std::vector<std::string>{input}, {dir.utf8_path()}, testing::every_line());
+      start_up(s, host, std::vector<std::string>{input}, {dir.utf8_path()},
+               testing::every_line(4096));
       if (!sent || !ignored_during_run) return 3;
       if (!ignored(signal_number)) return 4;
       return s.exit_status == 0 && s.end_request == 0 ? 0 : 1;
@@ -181,9 +183,9 @@ TEST(Signals, AFileSizeLimitIsAWriteFailureAndSigpipeNoDeath) {
     getrlimit(RLIMIT_FSIZE, &small);
     small.rlim_cur = 64 * 1024;
     if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 5;
-    testing::HookedObserver observer;
+    testing::Recorder observer;
     const RunOutcome outcome = ConversionRun(r, observer).run();
-    testing::write_file(message_file, observer.last_message);
+    testing::write_file(message_file, observer.last_message());
     if (ignored(SIGXFSZ)) return 4;  // the system's handling is back after the run
     return outcome == RunOutcome::Failed ? 0 : 1;
   });
@@ -198,9 +200,12 @@ TEST(Signals, AFileSizeLimitIsAWriteFailureAndSigpipeNoDeath) {
       << "no temporary file stays";
 
   const int piped = in_child([&] {
-    testing::HookedObserver observer;
-    observer.on_tick = [] { ::raise(SIGPIPE); };
-    r.pacing = testing::every_line();
+    testing::Recorder observer;
+    observer.on_tick = [] {
+      ::raise(SIGPIPE);
+      return TickAnswer{};
+    };
+    r.pacing = testing::every_line(4096);
     const RunOutcome outcome = ConversionRun(r, observer).run();
     if (ignored(SIGPIPE)) return 4;
     return outcome == RunOutcome::Finished ? 0 : 1;
@@ -223,7 +228,7 @@ TEST(Names, ABatchCallShowsEveryNameOnOneLine) {
   Session s;
   testing::FakeHost host;
   host.nobody_sees = true;
-  start_up(s, host, std::vector<std::string>{folder}, {dir.utf8_path()}, testing::every_line());
+  start_up(s, host, std::vector<std::string>{folder}, {dir.utf8_path()}, testing::every_line(4096));
   EXPECT_EQ(s.exit_status, 0) << s.w.Meldung;
   const std::string shown_folder = printable_text(folder);
   // In name order: ESC, a, M.

@@ -111,6 +111,14 @@ std::vector<std::string> list_dir(const std::filesystem::path& folder) {
   return entries;
 }
 
+std::vector<std::string> partial_files(const std::filesystem::path& folder) {
+  std::vector<std::string> partial;
+  for (const std::string& entry : list_dir(folder)) {
+    if (entry.find(".quorvelin-partial") != std::string::npos) partial.push_back(entry);
+  }
+  return partial;
+}
+
 std::string read_file(const std::filesystem::path& path) {
   // Through the platform layer, which shares every right on Windows: a file another handle holds
   // with the right to delete it (a run's temporary file) can be read as well.

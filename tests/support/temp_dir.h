@@ -53,4 +53,8 @@ bool exists(const std::string& utf8_path);
 // names in UTF-8.
 std::vector<std::string> list_dir(const std::filesystem::path& folder);
 
+// The entries of list_dir that are a run's temporary files (".quorvelin-partial"); none once
+// every run has ended.
+std::vector<std::string> partial_files(const std::filesystem::path& folder);
+
 }  // namespace quorvelin::testing

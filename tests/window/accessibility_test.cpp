@@ -5,15 +5,20 @@
 #include <QAccessibleEditableTextInterface>
 #include <QAccessibleInterface>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "control/commands.h"
 #include "control/conversion.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
@@ -304,6 +309,66 @@ TEST_F(AccessibleWindowTest, DuringARunAToggleReachesTheStateAndTheWidgetsAgree)
   EXPECT_NE(out.find("a\vb\r\n"), std::string::npos) << "lines before the toggle keep the VT";
   EXPECT_NE(out.find("a\r\nb\r\n"), std::string::npos) << "lines after it break there";
   expect_widgets_agree();
+}
+
+// Every button and check box has an Alt key of its own, underlined in its caption; the caption
+// otherwise reads as before, also to a screen reader, and Alt with the key acts like a click.
+TEST_F(AccessibleWindowTest, EveryButtonAndCheckBoxHasItsOwnAltKey) {
+  struct AltKey {
+    const char* control;
+    const char* caption;
+    QKeyCombination key;
+  };
+  const AltKey keys[] = {
+      {"Inputfile", "Eingabedatei wählen...", Qt::ALT | Qt::Key_E},
+      {"Outputfile", "Ausgabedatei wählen...", Qt::ALT | Qt::Key_A},
+      {"Start", ">>", Qt::ALT | Qt::Key_Greater},
+      {"Zeilenvorschuebe", "Zeilenvorschübe ergänzen", Qt::ALT | Qt::Key_Z},
+      {"FixeLaenge", "Feste Datensatzlänge; aufteilen alle", Qt::ALT | Qt::Key_F},
+      {"Kuerzen", "Datei kürzen, maximale Grösse:", Qt::ALT | Qt::Key_K},
+      {"FileMakerCR", "FileMaker Pro Zeilenschaltungen ersetzen", Qt::ALT | Qt::Key_S},
+      {"Warnbigfile", "Warnung bei grossen Dateien", Qt::ALT | Qt::Key_W},
+      {"FileMakerWdh", "FileMaker Pro Wiederholfelder in einzelne Zeilen aufteilen",
+       Qt::ALT | Qt::Key_H},
+      {"Ende", "Abbrechen", Qt::ALT | Qt::Key_B},  // during a run
+      {"Ende", "Ende", Qt::ALT | Qt::Key_N},       // last: it ends the program
+  };
+  show_active();
+  session.w.Start_enabled = true;
+  window.show_state();
+  std::vector<QKeySequence> seen;
+  int buttons_seen = 0;
+  for (const AltKey& k : keys) {
+    SCOPED_TRACE(k.caption);
+    const bool abbrechen = std::string_view(k.caption) == "Abbrechen";
+    session.running = abbrechen;  // as between lauf and fertig, without a run
+    session.w.Ende_caption = abbrechen ? "Abbrechen" : "Ende";
+    window.show_state();
+    auto* button = control<QAbstractButton>(k.control);
+    EXPECT_EQ(without_mnemonic(button), k.caption);
+    EXPECT_EQ(accessible(button)->text(QAccessible::Name).toStdString(), k.caption);
+    const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+    EXPECT_EQ(mnemonic, QKeySequence(k.key));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), mnemonic), 0) << "taken twice";
+    seen.push_back(mnemonic);
+    if (!abbrechen) ++buttons_seen;
+
+    // Alt with the key clicks the control, a moment later as a click that shows.
+    int clicks = 0;
+    const auto connection =
+        QObject::connect(button, &QAbstractButton::clicked, &window, [&clicks] { ++clicks; });
+    QTest::keyClick(&window, k.key.key(), k.key.keyboardModifiers());
+    EXPECT_TRUE(QTest::qWaitFor([&clicks] { return clicks > 0; }, 2000));
+    QObject::disconnect(connection);
+    EXPECT_EQ(session.abbruch, abbrechen);
+    session.abbruch = false;
+    session.running = false;
+    if (abbrechen) clock += kCancelGuard;
+    if (session.ending) break;
+  }
+  EXPECT_TRUE(session.ending) << "Alt+N ends the program";
+  EXPECT_EQ(buttons_seen, static_cast<int>(window.findChildren<QAbstractButton*>().size()))
+      << "every button and check box";
 }
 
 TEST_F(AccessibleWindowTest, ControlsWithoutCaptionHaveNamesAndDescriptions) {

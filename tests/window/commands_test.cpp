@@ -88,18 +88,6 @@ std::string whole_file(const fs::path& path) {
                                        << ", first difference at " << (diff.first - actual.begin());
 }
 
-// Whether `part` is a strict, non-empty beginning of `whole`.
-::testing::AssertionResult strict_beginning(std::string_view part, std::string_view whole) {
-  if (part.empty()) return ::testing::AssertionFailure() << "empty";
-  if (part.size() >= whole.size()) {
-    return ::testing::AssertionFailure() << part.size() << " bytes, the whole has " << whole.size();
-  }
-  if (whole.substr(0, part.size()) != part) {
-    return ::testing::AssertionFailure() << "differs within its " << part.size() << " bytes";
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // The one backup file in a folder (named after the template "sicher_%%DAT%%.txt"); empty when
 // there is none.
 std::string backup_in(const fs::path& folder) {
@@ -229,7 +217,7 @@ TEST_F(CommandsTest, BigFileQuestionAnsweredYesOrNo) {
       EXPECT_EQ(meldung(), "Die Konvertierung wurde nicht gestartet; es wurde nichts geschrieben.");
       EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
       EXPECT_TRUE(control<QPushButton>("Inputfile")->isEnabled());
-      EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
+      EXPECT_EQ(without_mnemonic(control<QPushButton>("Ende")), "Ende");
       EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), 0);
     }
   }
@@ -238,17 +226,16 @@ TEST_F(CommandsTest, BigFileQuestionAnsweredYesOrNo) {
 // One line of 3 MB without any CR: every yield of the run falls inside it.
 TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
   const std::string text = bare_lf_lines(3'000'000, 7);
-  const std::string expected = with_cr_before_lf(text);
   const std::string input = dir.write("lang.txt", text);
   const std::string output = dir.file("lang_Out.txt");
 
-  // Closing asks first; Yes cancels as Ende does and then ends the program.
+  // Closing asks first; Yes cancels as Ende does and then ends the program. A cancel is never a
+  // cut: with Kuerzen checked the new files are removed as well, and an earlier output stays.
   enum class Action { Ende, EndeWithKuerzen, Close };
   for (const Action action : {Action::Ende, Action::EndeWithKuerzen, Action::Close}) {
     SCOPED_TRACE(static_cast<int>(action));
     Session& s = session;
     choose_input(input);
-    // Kuerzen only where it is asked for: closing keeps the files without it.
     if ((action == Action::EndeWithKuerzen) != s.w.options.Kuerzen) click_box("Kuerzen");
     if (s.w.options.Kuerzen) {
       control<QLineEdit>("GroesseZeilen")->selectAll();
@@ -269,6 +256,7 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
         click("Ende");
       }
     });
+    if (action == Action::EndeWithKuerzen) write_file(output, "frueher");
     click("Start");
 
     // The long line shows its progress before it ends.
@@ -277,21 +265,13 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
     EXPECT_FALSE(length_seen.isEmpty());
 
     EXPECT_EQ(asked, action == Action::Close);
-    const std::string backup = backup_in(dir.path());
+    EXPECT_TRUE(backup_in(dir.path()).empty());
     if (action != Action::EndeWithKuerzen) {
       EXPECT_FALSE(fs::exists(output));
-      EXPECT_TRUE(backup.empty());
     } else {
-      // The files keep what was written up to the yield, part of the line included.
-      ASSERT_FALSE(backup.empty());
-      const std::string kept = whole_file(output);
-      EXPECT_TRUE(strict_beginning(kept, expected));
-      EXPECT_TRUE(same_bytes(whole_file(backup), kept));
-      fs::remove(backup);
+      EXPECT_EQ(read_file(output), "frueher");
+      EXPECT_GT(session.conv.ergaenzt, 0U) << "the cancel came after some lines were converted";
       fs::remove(output);
-      // Every CR inserted so far is in the files, and the count says so.
-      EXPECT_EQ(static_cast<std::uint64_t>(std::count(kept.begin(), kept.end(), '\r')),
-                session.conv.ergaenzt);
     }
 
     if (action == Action::Close) {
@@ -300,7 +280,7 @@ TEST_F(CommandsTest, EndeOrClosingTheWindowInsideALongLine) {
     } else {
       EXPECT_FALSE(s.ending);
       EXPECT_FALSE(s.abbruch);
-      EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
+      EXPECT_EQ(without_mnemonic(control<QPushButton>("Ende")), "Ende");
       EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
       EXPECT_EQ(meldung(),
                 count_text(session.conv.ergaenzt) + " <CR> ergänzt; Ausführung wurde abgebrochen!");
@@ -362,10 +342,93 @@ TEST_F(CommandsTest, ADoubleClickOnAbbrechenCancelsOnly) {
   EXPECT_FALSE(host.ended());
 
   // A moment later Ende ends the program again.
-  clock += kCancelGuard;
+  clock += kRunEndGuard;
   click("Ende");
   EXPECT_TRUE(session.ending);
 }
+
+// The ways a user presses Ende.
+enum class Press { Click, Enter, Space, AltKey };
+
+const char* press_name(Press press) {
+  switch (press) {
+    case Press::Click:
+      return "Click";
+    case Press::Enter:
+      return "Enter";
+    case Press::Space:
+      return "Space";
+    case Press::AltKey:
+      return "AltKey";
+  }
+  return "?";
+}
+
+class EndeAfterARun : public CommandsTest,
+                      public ::testing::WithParamInterface<std::tuple<Press, bool>> {
+ protected:
+  void press_ende(Press press) {
+    auto* ende = control<QPushButton>("Ende");
+    switch (press) {
+      case Press::Click:
+        click("Ende");
+        break;
+      case Press::Enter:
+        ende->setFocus();
+        QTest::keyClick(ende, Qt::Key_Return);
+        break;
+      case Press::Space:
+        ende->setFocus();
+        QTest::keyClick(ende, Qt::Key_Space);
+        break;
+      case Press::AltKey:
+        // The shortcut clicks a moment later, as a click that shows.
+        QTest::keyClick(&window, Qt::Key_N, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([ende] { return !ende->isDown(); }, 2000));
+        break;
+    }
+  }
+};
+
+// A click meant for Abbrechen that lands on Ende as the run finishes must not end the program and
+// take its summary away: for a second after a run (finished or cancelled), Ende ignores every
+// way of pressing it, also a press more than half a second after the cancel click.
+TEST_P(EndeAfterARun, IgnoresPressesForASecondAndThenEnds) {
+  const auto [press, cancel] = GetParam();
+  show_active();
+  choose_input(dir.write("zeilen.txt", crlf_lines(300)));
+  if (cancel) during_run([&] { click("Ende"); });
+  RunPacing every_chunk;
+  every_chunk.interval = 0ns;
+  every_chunk.bytes_between_checks = 0;
+  every_chunk.chunk_size = 100;
+  EXPECT_EQ(run_conversion(session, host, every_chunk),
+            cancel ? RunOutcome::Aborted : RunOutcome::Finished);
+  window.show_state();
+  ASSERT_TRUE(session.run_ended_at.has_value());
+  const auto run_ended = *session.run_ended_at;
+  const std::string summary = meldung();
+
+  // Ende reads the fixture's clock once, 25 ms on from where it is set here.
+  for (const auto after : {0ms, 600ms, 950ms}) {
+    clock = run_ended + after;
+    press_ende(press);
+    EXPECT_FALSE(session.ending) << after.count() << " ms after the run";
+    EXPECT_EQ(meldung(), summary);
+  }
+  clock = run_ended + kRunEndGuard;
+  press_ende(press);
+  EXPECT_TRUE(session.ending);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealWindow, EndeAfterARun,
+                         ::testing::Combine(::testing::Values(Press::Click, Press::Enter,
+                                                              Press::Space, Press::AltKey),
+                                            ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Press, bool>>& param_info) {
+                           return std::string(press_name(std::get<0>(param_info.param))) +
+                                  (std::get<1>(param_info.param) ? "_AfterCancel" : "_AfterFinish");
+                         });
 
 // After a cancel LaengeOutput shows what is under the output's name; another input clears it
 // and the progress bar. Lengths are grouped the German way whatever the system's locale says.
@@ -749,7 +812,11 @@ TEST(EndToEnd, AUserConvertsAFileWithBareLineFeeds) {
     QTest::mouseClick(button("Start"), Qt::LeftButton);
     longest = std::max(longest, Clock::now() - last_beat);
     heartbeat.stop();
-    QTest::mouseClick(button("Ende"), Qt::LeftButton);  // ends the program
+    QTest::mouseClick(button("Ende"), Qt::LeftButton);  // too soon after the run: ignored
+    EXPECT_FALSE(session.ending);
+    QTimer::singleShot(kRunEndGuard, &window, [&] {
+      QTest::mouseClick(button("Ende"), Qt::LeftButton);  // ends the program
+    });
   });
   QTimer::singleShot(120s, &window, [] {
     ADD_FAILURE() << "the program did not end";

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "control/commands.h"
 #include "control/conversion.h"
 #include "support/temp_dir.h"
 #include "window_fixture.h"
@@ -56,7 +57,7 @@ TEST_F(MainWindowTest, ShowsTheWindowStateAndOnlyWhatChanged) {
   EXPECT_EQ(control<QLineEdit>("Meldung")->text().toStdString(), w.Meldung);
   EXPECT_EQ(control<QProgressBar>("ProgressBar1")->value(), 1234) << "fractions are kept";
   EXPECT_TRUE(control<QCheckBox>("FileMakerWdh")->isChecked());
-  EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Abbrechen");
+  EXPECT_EQ(without_mnemonic(control<QPushButton>("Ende")), "Abbrechen");
 
   // A control the state did not change is left alone.
   control<QLabel>("Infilename")->setText(QStringLiteral("von Hand"));
@@ -111,58 +112,64 @@ TEST_F(MainWindowTest, LaufAndFertigSetTheButtons) {
   EXPECT_FALSE(control<QPushButton>("Start")->isEnabled());
   EXPECT_FALSE(control<QPushButton>("Inputfile")->isEnabled());
   EXPECT_FALSE(control<QPushButton>("Outputfile")->isEnabled());
-  EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Abbrechen");
-  EXPECT_TRUE(control<QPushButton>("Ende")->isDefault());
+  EXPECT_EQ(without_mnemonic(control<QPushButton>("Ende")), "Abbrechen");
   EXPECT_TRUE(window.isVisible());
 
   fertig(session, host);
   EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
   EXPECT_TRUE(control<QPushButton>("Inputfile")->isEnabled());
   EXPECT_TRUE(control<QPushButton>("Outputfile")->isEnabled());
-  EXPECT_EQ(control<QPushButton>("Ende")->text().toStdString(), "Ende");
-  EXPECT_TRUE(control<QPushButton>("Ende")->isDefault()) << "stays the default button";
+  EXPECT_EQ(without_mnemonic(control<QPushButton>("Ende")), "Ende");
+  // Enter presses only the button that has the focus, so none looks like the default button.
+  EXPECT_FALSE(control<QPushButton>("Ende")->isDefault());
 }
 
 TEST_F(MainWindowTest, DuringARunTheControlsShowTheRunningStateBeforeInputIsHandled) {
   prepare_run();
   bool start_enabled = true;
-  QString ende_text;
+  std::string ende_text;
   QTimer::singleShot(0, &window, [&] {
     start_enabled = control<QPushButton>("Start")->isEnabled();
-    ende_text = control<QPushButton>("Ende")->text();
+    ende_text = without_mnemonic(control<QPushButton>("Ende"));
   });
   RunPacing every_line;
   every_line.interval = 0ns;
   every_line.bytes_between_checks = 0;
   run_conversion(session, host, every_line);
   EXPECT_FALSE(start_enabled);
-  EXPECT_EQ(ende_text.toStdString(), "Abbrechen");
+  EXPECT_EQ(ende_text, "Abbrechen");
 }
 
-TEST_F(MainWindowTest, StartRunsTheConversionAndEnterThenPressesEnde) {
+// After a run the summary stays until the user ends the program on purpose: Enter anywhere but on
+// Ende does nothing, and Ende ignores Enter for a moment after the run.
+TEST_F(MainWindowTest, StartRunsTheConversionAndOnlyEnterOnEndeEndsTheProgram) {
   show_active();
   prepare_run();
-
-  // Before the first run Enter on an option does nothing.
-  control<QCheckBox>("FileMakerCR")->setFocus();
-  QTest::keyClick(control<QCheckBox>("FileMakerCR"), Qt::Key_Return);
-  EXPECT_FALSE(session.ending);
 
   QTest::mouseClick(control<QPushButton>("Start"), Qt::LeftButton);
   EXPECT_EQ(read_file(dir.file("liste_Out.txt")), "eins\r\ndrei\r\n");
   EXPECT_EQ(control<QLabel>("PfadOutput")->text().toStdString(), dir.file("liste_Out.txt"));
   EXPECT_EQ(control<QLineEdit>("Meldung")->text().toStdString(), "Fertig!  1 <CR> ergänzt.");
   EXPECT_TRUE(control<QPushButton>("Start")->isEnabled());
-  EXPECT_TRUE(control<QPushButton>("Ende")->isDefault());
+  clock += kRunEndGuard;
 
-  // Escape does not close the window.
+  // Escape does not close the window; Enter on an option or a preview does nothing.
   QTest::keyClick(control<QCheckBox>("FileMakerCR"), Qt::Key_Escape);
+  for (const char* name : {"FileMakerCR", "Zeilenvorschuebe", "Warnbigfile", "Outputtext"}) {
+    SCOPED_TRACE(name);
+    control<QWidget>(name)->setFocus();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+      QTest::keyClick(control<QWidget>(name), key);
+    }
+    EXPECT_EQ(focus_name(), name);
+  }
   EXPECT_TRUE(window.isVisible());
   EXPECT_FALSE(session.ending);
+  EXPECT_EQ(control<QLineEdit>("Meldung")->text().toStdString(), "Fertig!  1 <CR> ergänzt.");
 
-  // Enter on a check box now presses Ende, which ends the program.
-  control<QCheckBox>("FileMakerCR")->setFocus();
-  QTest::keyClick(control<QCheckBox>("FileMakerCR"), Qt::Key_Return);
+  // Enter on Ende ends the program.
+  control<QPushButton>("Ende")->setFocus();
+  QTest::keyClick(control<QPushButton>("Ende"), Qt::Key_Return);
   EXPECT_TRUE(session.ending);
   EXPECT_TRUE(host.ended());
   EXPECT_EQ(host.exit_status(), 0);
@@ -188,7 +195,7 @@ TEST_F(MainWindowTest, EnterInAValueFieldNeverCancelsOrEnds) {
   every_line.interval = 0ns;
   every_line.bytes_between_checks = 0;
   EXPECT_EQ(run_conversion(session, host, every_line), RunOutcome::Finished);
-  ASSERT_TRUE(control<QPushButton>("Ende")->isDefault());
+  clock += kRunEndGuard;
 
   for (const char* name : {"Reclen", "GroesseZeilen"}) {
     SCOPED_TRACE(name);
@@ -200,9 +207,9 @@ TEST_F(MainWindowTest, EnterInAValueFieldNeverCancelsOrEnds) {
       EXPECT_TRUE(window.isVisible());
     }
   }
-  // Enter on a check box still presses the default button.
-  control<QCheckBox>("Kuerzen")->setFocus();
-  QTest::keyClick(control<QCheckBox>("Kuerzen"), Qt::Key_Return);
+  // Enter on Ende still ends it.
+  control<QPushButton>("Ende")->setFocus();
+  QTest::keyClick(control<QPushButton>("Ende"), Qt::Key_Enter);
   EXPECT_TRUE(session.ending);
 }
 

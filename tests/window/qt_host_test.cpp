@@ -65,13 +65,12 @@ TEST_F(QtHostTest, PaintsComingSoonerThanTheIntervalAreSkipped) {
   clock += 10ms;
   host.paint_window();
   EXPECT_TRUE(window.isVisible()) << "shown even when the paint is skipped";
-  EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("Ende"))->text().toStdString(), "Ende");
+  EXPECT_EQ(without_mnemonic(window.findChild<QPushButton*>(QStringLiteral("Ende"))), "Ende");
 
   clock += 6ms;
   host.paint_status();
   EXPECT_EQ(status_shown(), "zwei") << "the next paint shows the latest state";
-  EXPECT_EQ(window.findChild<QPushButton*>(QStringLiteral("Ende"))->text().toStdString(),
-            "Abbrechen");
+  EXPECT_EQ(without_mnemonic(window.findChild<QPushButton*>(QStringLiteral("Ende"))), "Abbrechen");
 
   // A yield always brings the controls up to date.
   session.w.Meldung = "drei";
@@ -159,11 +158,6 @@ TEST_F(QtHostTest, BigFileQuestionIsCentredOverTheWindow) {
       << "the window is centred";
   EXPECT_LE((box_frame.center() - frame.center()).manhattanLength(), kSlack)
       << "the question is centred over it";
-}
-
-// A button's caption without the "&" that marks its shortcut letter.
-std::string without_mnemonic(const QAbstractButton* button) {
-  return button->text().remove(QLatin1Char('&')).toStdString();
 }
 
 // Qt's own texts in German, whatever the language Qt would take from the system.

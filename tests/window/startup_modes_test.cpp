@@ -575,7 +575,8 @@ TEST(ProgramRuns, NoBackupReplacesAnother) {
 
 // SIGTERM, SIGINT and SIGHUP during a run cancel it as Abbrechen does: the status line goes to
 // standard error, no temporary file stays, the earlier output is kept, and the program ends by
-// the signal.
+// the signal. A cancel is never a cut: with Kuerzen checked and the line limit far away, the
+// earlier output is kept all the same.
 TEST(ProgramSignals, CancelTheRunAndEndTheProgramByTheSignal) {
 #ifdef _WIN32
   GTEST_SKIP() << "POSIX signals; on Windows the console's control events take their place and "
@@ -583,34 +584,38 @@ TEST(ProgramSignals, CancelTheRunAndEndTheProgramByTheSignal) {
 #else
   std::string big;
   for (int i = 0; i < 3000000; ++i) big += "a\vb\x1d\n";
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal);
-    TempDir dir;
-    dir.write("quorvelin.ini", "Warnbigfile=0\r\nFileMakerCR=1\r\nFileMakerWdh=1\r\n" +
-                                   in_dir(kBackupLines, dir.path()));
-    dir.write("gross.txt", big);
-    dir.write("gross_Out.txt", "frueher");
-    QProcess program;
-    run_program(program, dir.path(), {QStringLiteral("gross.txt")});
-    ASSERT_TRUE(program.waitForStarted(60000));
-    const std::string partial = dir.file("gross_Out.txt.quorvelin-partial");
-    const auto give_up = std::chrono::steady_clock::now() + 60s;
-    while (!exists(partial) && program.state() == QProcess::Running &&
-           std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(1ms);
+  for (const bool kuerzen : {false, true}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+      SCOPED_TRACE(std::to_string(signal) + (kuerzen ? ", Kuerzen" : ""));
+      TempDir dir;
+      dir.write("quorvelin.ini",
+                std::string("Warnbigfile=0\r\nFileMakerCR=1\r\nFileMakerWdh=1\r\n") +
+                    (kuerzen ? "Kuerzen=1\r\nGroesseZeilen=1000000000\r\n" : "") +
+                    in_dir(kBackupLines, dir.path()));
+      dir.write("gross.txt", big);
+      dir.write("gross_Out.txt", "frueher");
+      QProcess program;
+      run_program(program, dir.path(), {QStringLiteral("gross.txt")});
+      ASSERT_TRUE(program.waitForStarted(60000));
+      const std::string partial = dir.file("gross_Out.txt.quorvelin-partial");
+      const auto give_up = std::chrono::steady_clock::now() + 60s;
+      while (!exists(partial) && program.state() == QProcess::Running &&
+             std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+      }
+      ASSERT_TRUE(exists(partial)) << "the run was over before it could be interrupted";
+      ::kill(static_cast<pid_t>(program.processId()), signal);
+      ASSERT_TRUE(program.waitForFinished(60000));
+      EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+      EXPECT_EQ(program.exitCode(), signal);
+      const std::string errors = program.readAllStandardError().toStdString();
+      EXPECT_NE(errors.find("<CR> ergänzt; Ausführung wurde abgebrochen!\n"), std::string::npos)
+          << errors;
+      EXPECT_EQ(program.readAllStandardOutput().toStdString(), "");
+      const Files files = folder_files(dir.path());
+      EXPECT_EQ(files.size(), 3U);
+      EXPECT_EQ(files.at("gross_Out.txt"), "frueher");
     }
-    ASSERT_TRUE(exists(partial)) << "the run was over before it could be interrupted";
-    ::kill(static_cast<pid_t>(program.processId()), signal);
-    ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(program.exitCode(), signal);
-    const std::string errors = program.readAllStandardError().toStdString();
-    EXPECT_NE(errors.find("<CR> ergänzt; Ausführung wurde abgebrochen!\n"), std::string::npos)
-        << errors;
-    EXPECT_EQ(program.readAllStandardOutput().toStdString(), "");
-    const Files files = folder_files(dir.path());
-    EXPECT_EQ(files.size(), 3U);
-    EXPECT_EQ(files.at("gross_Out.txt"), "frueher");
   }
 #endif
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QString>
@@ -86,6 +87,18 @@ class WindowTest : public ::testing::Test {
   std::chrono::steady_clock::time_point clock{};
   QtHost host{window, [this] { return clock += std::chrono::milliseconds(25); }};
 };
+
+// A button's or check box's caption as it reads: without the "&" that marks its Alt key ("&&"
+// stands for one "&").
+inline std::string without_mnemonic(const QAbstractButton* button) {
+  const QString text = button->text();
+  QString plain;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+    plain += text[i];
+  }
+  return plain.toStdString();
+}
 
 // What the program wrote, with the CR LF line ends of Windows' text streams read as LF.
 inline std::string lf_lines(const QByteArray& bytes) {

@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdlib>
+#include <string>
 
 #include "window/icon.h"
 #include "window_fixture.h"
@@ -13,7 +15,9 @@
 namespace quorvelin::testing {
 namespace {
 
-// What the window must look like when it opens, written out here on its own.
+// What the window must look like when it opens, written out here on its own. The first row of
+// check boxes is as tall as the others (centred where it was drawn), and the unit labels are as
+// tall as their fields, their text centred on the field's.
 struct Expected {
   const char* name;
   const char* kind;              // Qt class name
@@ -41,13 +45,13 @@ const Expected kExpected[] = {
     {"Outputtext",       "QPlainTextEdit", 5640, 1680, 4935, 3135, "", true, false},
     {"ProgressBar1",     "QProgressBar",   120,  4920, 10455, 255, "", true, false},
     {"Meldung",          "QLineEdit",      120,  5280, 10455, 285, "", true, false},
-    {"Zeilenvorschuebe", "QCheckBox",      120,  5760, 4575,  195, "Zeilenvorschübe ergänzen", true, true},
-    {"FixeLaenge",       "QCheckBox",      4920, 5760, 2895,  195, "Feste Datensatzlänge; aufteilen alle", true, false},
+    {"Zeilenvorschuebe", "QCheckBox",      120,  5730, 4575,  255, "Zeilenvorschübe ergänzen", true, true},
+    {"FixeLaenge",       "QCheckBox",      4920, 5730, 2895,  255, "Feste Datensatzlänge; aufteilen alle", true, false},
     {"Reclen",           "QLineEdit",      7800, 5715, 735,   285, "128", false, false},
-    {"Label2",           "QLabel",         8640, 5760, 615,   255, "Zeichen", true, false},
+    {"Label2",           "QLabel",         8640, 5715, 615,   285, "Zeichen", true, false},
     {"Kuerzen",          "QCheckBox",      120,  6240, 2655,  255, "Datei kürzen, maximale Grösse:", true, false},
     {"GroesseZeilen",    "QLineEdit",      2760, 6210, 975,   285, "", false, false},
-    {"Label1",           "QLabel",         3840, 6255, 735,   255, "Zeilen", true, false},
+    {"Label1",           "QLabel",         3840, 6210, 735,   285, "Zeilen", true, false},
     {"FileMakerCR",      "QCheckBox",      4920, 6240, 5655,  255, "FileMaker Pro Zeilenschaltungen ersetzen", true, false},
     {"Warnbigfile",      "QCheckBox",      120,  6720, 4575,  255, "Warnung bei grossen Dateien", true, true},
     {"FileMakerWdh",     "QCheckBox",      4920, 6720, 5775,  255, "FileMaker Pro Wiederholfelder in einzelne Zeilen aufteilen", true, false},
@@ -55,7 +59,9 @@ const Expected kExpected[] = {
 // clang-format on
 
 QString text_of(QWidget* w) {
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    return QString::fromStdString(without_mnemonic(b));
+  }
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* t = qobject_cast<QPlainTextEdit*>(w)) return t->toPlainText();
@@ -101,7 +107,7 @@ TEST_F(WindowLayoutTest, EveryControlHasItsKindPlaceTextAndState) {
   }
   for (const char* name : {"Inputtext", "Outputtext"}) {
     EXPECT_TRUE(control<QPlainTextEdit>(name)->isReadOnly()) << name;
-    EXPECT_EQ(control<QWidget>(name)->focusPolicy(), Qt::NoFocus) << name;
+    EXPECT_EQ(control<QWidget>(name)->focusPolicy(), Qt::StrongFocus) << name;
   }
   EXPECT_TRUE(control<QLineEdit>("Meldung")->isReadOnly());
   EXPECT_EQ(control<QWidget>("Meldung")->focusPolicy(), Qt::NoFocus);
@@ -130,19 +136,20 @@ TEST_F(WindowLayoutTest, FocusStartsOnInputfileAndTabSkipsWhatIsDisabled) {
     return order;
   };
 
-  // Row by row, left to right.
-  EXPECT_EQ(tab_round(), (std::vector<std::string>{"Inputfile", "Ende", "Outputfile",
-                                                   "Zeilenvorschuebe", "FixeLaenge", "Kuerzen",
-                                                   "FileMakerCR", "Warnbigfile", "FileMakerWdh"}));
+  // Row by row, left to right; the previews after the buttons, before the options.
+  EXPECT_EQ(tab_round(),
+            (std::vector<std::string>{"Inputfile", "Ende", "Outputfile", "Inputtext", "Outputtext",
+                                      "Zeilenvorschuebe", "FixeLaenge", "Kuerzen", "FileMakerCR",
+                                      "Warnbigfile", "FileMakerWdh"}));
 
   session.w.Start_enabled = true;
   session.w.GroesseZeilen_enabled = true;
   session.w.Reclen_enabled = true;
   window.show_state();
-  EXPECT_EQ(tab_round(), (std::vector<std::string>{"Inputfile", "Ende", "Outputfile", "Start",
-                                                   "Zeilenvorschuebe", "FixeLaenge", "Reclen",
-                                                   "Kuerzen", "GroesseZeilen", "FileMakerCR",
-                                                   "Warnbigfile", "FileMakerWdh"}));
+  EXPECT_EQ(tab_round(), (std::vector<std::string>{
+                             "Inputfile", "Ende", "Outputfile", "Start", "Inputtext", "Outputtext",
+                             "Zeilenvorschuebe", "FixeLaenge", "Reclen", "Kuerzen", "GroesseZeilen",
+                             "FileMakerCR", "Warnbigfile", "FileMakerWdh"}));
 }
 
 // Larger, the previews take the room gained and the captions fit; smaller (a small screen, a
@@ -168,11 +175,13 @@ TEST_F(WindowLayoutTest, TheWindowCanBeResizedAndKeepsItsOrder) {
       if (box != nullptr && size.width() >= 10710 / 15) {
         EXPECT_LE(box->sizeHint().width(), r.width()) << "the caption fits";
       }
-      // Each control keeps its place relative to the others: left of, above, as designed.
+      // Each control keeps its place relative to the others: left of another in its row, above,
+      // as designed.
       for (std::size_t j = 0; j < std::size(kExpected); ++j) {
         const Expected& o = kExpected[j];
         const QRect q = rect_of(o.name);
-        if (e.left + e.width <= o.left) {
+        const bool same_row = e.top < o.top + o.height && o.top < e.top + e.height;
+        if (same_row && e.left + e.width <= o.left) {
           EXPECT_LE(r.right(), q.left()) << o.name;
         }
         if (e.top + e.height <= o.top) {
@@ -181,6 +190,59 @@ TEST_F(WindowLayoutTest, TheWindowCanBeResizedAndKeepsItsOrder) {
       }
     }
   }
+}
+
+// The options as the user reads them, at the design size, larger and maximised: no check box is
+// cut off at the bottom, a unit's text stands level with its field, and a value field stays right
+// after its check box's caption however wide the window becomes.
+TEST_F(WindowLayoutTest, OptionRowsShowWholeBoxesWithTheirFieldsBesideThem) {
+  show_active();
+  struct ValueOption {
+    const char* box;
+    const char* field;
+    const char* unit;
+    int box_width;  // twips, as designed
+  };
+  const ValueOption options[] = {{"FixeLaenge", "Reclen", "Label2", 2895},
+                                 {"Kuerzen", "GroesseZeilen", "Label1", 2655}};
+  constexpr int kNear = 12;  // pixels between a caption and its field, a field and its unit
+
+  const auto check = [&](const std::string& how) {
+    SCOPED_TRACE(how + " " + std::to_string(window.width()) + "x" +
+                 std::to_string(window.height()));
+    for (QCheckBox* box : window.findChildren<QCheckBox*>()) {
+      SCOPED_TRACE(box->objectName().toStdString());
+      EXPECT_GE(box->height(), box->sizeHint().height()) << "not cut off at the bottom";
+    }
+    for (const ValueOption& v : options) {
+      SCOPED_TRACE(v.box);
+      const QRect box = control<QWidget>(v.box)->geometry();
+      const QRect field = control<QWidget>(v.field)->geometry();
+      auto* unit = control<QLabel>(v.unit);
+      EXPECT_TRUE(unit->alignment() & Qt::AlignVCenter);
+      EXPECT_LE(std::abs(unit->geometry().center().y() - field.center().y()), 1)
+          << "the unit's text is centred on its field";
+      EXPECT_LE(std::abs(box.center().y() - field.center().y()), 1);
+      const int caption = control<QWidget>(v.box)->sizeHint().width();
+      const int caption_end = box.left() + caption;
+      // A caption wider than its box as designed (where the platform's font is wider than the
+      // smallest the window takes) is readable once the window is wide enough for it.
+      if (caption <= v.box_width * window.width() / 10710) {
+        EXPECT_GE(field.left() - caption_end, -1) << "the field leaves the caption readable";
+      }
+      EXPECT_LE(field.left() - caption_end, kNear) << "the field is beside the caption";
+      EXPECT_GE(unit->x() - field.right(), 0);
+      EXPECT_LE(unit->x() - field.right(), kNear);
+    }
+  };
+  check("design");
+  window.resize(1600, 900);
+  QApplication::processEvents();
+  check("resized");
+  window.showMaximized();
+  QApplication::processEvents();
+  EXPECT_GT(window.width(), 10710 / 15) << "maximised";
+  check("maximised");
 }
 
 TEST_F(WindowLayoutTest, ALongPathShowsItsEndAndAllOfItInTheTooltip) {
