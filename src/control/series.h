@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/conversion.h"
+#include "files/own_files.h"
 
 namespace quorvelin {
 
@@ -26,13 +27,13 @@ struct FileResult {
 };
 
 // The files a path stands for: a folder gives every regular file directly in it, in name
-// order, except hidden files, this program's outputs (names whose name part ends in "_Out") and
-// its temporary files; any other path stands for itself. A folder that cannot be read stands
-// for itself, so that converting it reports why.
-std::vector<std::string> files_of(const std::string& path);
+// order, except hidden files and the program's own (its outputs, backups and temporary files:
+// own); any other path stands for itself. A folder that cannot be read stands for itself, so
+// that converting it reports why.
+std::vector<std::string> files_of(const std::string& path, const OwnFiles& own);
 
 // files_of for every path, in the order given.
-std::vector<std::string> files_of(const std::vector<std::string>& paths);
+std::vector<std::string> files_of(const std::vector<std::string>& paths, const OwnFiles& own);
 
 // Converts the files one after another, each into its derived output name with its own backup.
 // The big-file question is asked once, before the first file, for all big ones; a No converts
