@@ -8,7 +8,9 @@
 //   ergaenzt=<count> lines=<lines converted> bytes_in=<input length> encoding=<bytes|utf16le|
 //   utf16be> seconds=<wall time>
 // The encoding is decided from the input's first bytes, as by the window's run.
-// A file named BACKUP is replaced (the window's runs give way to one with a numbered name).
+// A file named BACKUP is replaced (the window's runs give way to one with a numbered name); a
+// BACKUP or OUTPUT that is the INPUT, or a BACKUP that is the OUTPUT, by any spelling, is refused
+// before anything is touched.
 // Exit status 0 for a finished run or one cut at the line limit; otherwise the status line of
 // the run goes to stderr and the status is 1 (2 for a wrong command line).
 
@@ -84,6 +86,13 @@ bool parse_arguments(const std::vector<std::string_view>& args, Arguments& a) {
 }
 
 int run(const Arguments& a) {
+  const RunRequest& r = a.request;
+  if (platform::same_file(r.output, r.input) || platform::same_file(r.backup, r.input) ||
+      platform::same_file(r.backup, r.output)) {
+    std::cerr << "quorvelin-bench: OUTPUT and BACKUP must be files of their own, neither the "
+                 "INPUT nor each other\n";
+    return 2;
+  }
   // The backup named here is the one to write: a run gives way to a backup of that name with a
   // numbered name, which timing runs one after another would pile up.
   if (auto error = platform::remove_file(a.request.backup)) {

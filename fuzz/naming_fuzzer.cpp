@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/locale_texts.h"
+#include "base/utf8.h"
 #include "files/naming.h"
 #include "files/settings.h"
 #include "files/stamp.h"
@@ -77,8 +78,11 @@ void check_path_parts(const std::string& path, const std::string& other_key) {
   if (output != dir + name + "_Out" + ext) fail("default output name", path, output);
   if (dateiteil(output, "Path\\") != dir)
     fail("the output stays in the input's folder", path, output);
+  // Shown with its control characters escaped, which may bring backslashes of its own.
   const std::string shown = quorvelin::displayed_file_name(path);
-  if (shown != name + ext || separators(shown) != 0) fail("displayed file name", path, shown);
+  if (shown != quorvelin::printable_text(name + ext) || separators(name + ext) != 0) {
+    fail("displayed file name", path, shown);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The settings reader on any content: no crash, every value UTF-8 and at most 350 characters
 // long, the same record as a plain line-by-line reading, and the same record when read from a
-// real file.
+// real file (which is refused with a NUL byte, and read as UTF-16 after its byte order mark).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -225,6 +225,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::write_file(path, content);
   const auto from_file = read_settings_file(platform::utf8_from_path(path));
   const auto* read = std::get_if<Settings>(&from_file);
+  if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF")) {
+    // UTF-16: read, or refused for a NUL character.
+    const auto* error = std::get_if<FileError>(&from_file);
+    check(read != nullptr || error->reason == kNoTextReason, "UTF-16 is read",
+          error != nullptr ? error->reason : std::string());
+    if (read != nullptr) {
+      for (const std::string& value : {read->Inpfad, read->Backpfad, read->Date, read->Time}) {
+        check(decodes_as_utf8(value) && characters(value) <= kMaxValue,
+              "a value read from UTF-16 is UTF-8 of at most 350 characters", show(*read));
+      }
+    }
+    return 0;
+  }
+  if (content.find('\0') != std::string_view::npos) {
+    const auto* error = std::get_if<FileError>(&from_file);
+    check(error != nullptr && error->reason == kNoTextReason, "a NUL byte makes no text");
+    return 0;
+  }
   check(read != nullptr, "the file can be read");
   check(*read == s, "the file gives the same record", show(*read));
   return 0;

@@ -21,9 +21,10 @@ need_packages() {
 }
 
 # What every build needs; qt6-translations-l10n holds Qt's own German texts (dialog buttons),
-# which the program loads at start-up and the tests check.
+# which the program loads at start-up and the tests check; strace records the system calls of a
+# run for the test of their order (flushing before renaming).
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-                libbenchmark-dev qt6-translations-l10n)
+                libbenchmark-dev qt6-translations-l10n strace)
 
 # Makes sure the named locales exist (generating them with locale-gen from the locales package),
 # for the tests of German texts. Usage: need_locales "de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1" ...

@@ -81,6 +81,60 @@ std::string utf8_or_windows1252(std::string_view bytes) {
   return valid_utf8(bytes) ? std::string(bytes) : utf8_from_windows1252(bytes);
 }
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+void append_escape(std::string& out, char32_t c) {
+  switch (c) {
+    case U'\n':
+      out += "\\n";
+      return;
+    case U'\r':
+      out += "\\r";
+      return;
+    case U'\t':
+      out += "\\t";
+      return;
+    default:
+      break;
+  }
+  const int digits = c < 0x80 ? 2 : 4;
+  out += c < 0x80 ? "\\x" : "\\u";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHexDigits[(c >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::string printable_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    bool broken_off = false;
+    const std::size_t n = utf8_sequence(text, i, broken_off);
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (n == 0) {
+      append_utf8(out, 0xFFFD);
+      ++i;
+      continue;
+    }
+    const char32_t b1 = n > 1 ? static_cast<unsigned char>(text[i + 1]) : 0U;
+    const char32_t b2 = n > 2 ? static_cast<unsigned char>(text[i + 2]) : 0U;
+    if (n == 1 && (b0 < 0x20 || b0 == 0x7F)) {
+      append_escape(out, b0);
+    } else if (n == 2 && b0 == 0xC2 && b1 < 0xA0) {
+      append_escape(out, b1);  // C1: U+0080 to U+009F
+    } else if (n == 3 && b0 == 0xE2 && b1 == 0x80 && (b2 == 0xA8 || b2 == 0xA9)) {
+      append_escape(out, 0x2000U + (b2 & 0x3FU));
+    } else {
+      out.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  return out;
+}
+
 std::string utf8_from_wide(std::wstring_view wide) {
   std::string out;
   out.reserve(wide.size());

@@ -65,6 +65,13 @@ std::string utf8_from_windows1252(std::string_view bytes);
 // The bytes themselves when they are valid UTF-8, otherwise read as Windows-1252.
 std::string utf8_or_windows1252(std::string_view bytes);
 
+// A name or path as it may be shown on one line of the status line or of standard output, so that
+// no name can pass for another file's result line: control characters (C0, DEL, C1) and the
+// line and paragraph separators U+2028 and U+2029 are written as escapes ("\n", "\r", "\t",
+// "\x1b", "\u0085", "\u2028"), and every byte that is not part of valid UTF-8 as U+FFFD. Other
+// text, backslashes too, stays as it is. Only for showing: files are opened by their real names.
+std::string printable_text(std::string_view text);
+
 // Wide text as UTF-8: UTF-16 where wchar_t has 16 bits, UTF-32 where it has 32. A code unit
 // that is no character becomes U+FFFD.
 std::string utf8_from_wide(std::wstring_view wide);

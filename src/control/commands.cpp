@@ -112,7 +112,7 @@ bool drops_taken(const Session& session) {
 
 bool on_inputs_chosen(Session& session, Host& host, const std::vector<std::string>& paths) {
   if (paths.empty()) return false;
-  std::vector<std::string> files = files_of(paths);
+  std::vector<std::string> files = files_of(paths, OwnFiles(session.settings, session.locale));
   WindowState& w = session.w;
   if (files.empty()) {
     w.Meldung = std::string(kNoFilesFound);

@@ -155,7 +155,7 @@ void show_converted_sample(Session& session) {
 
 std::string input_not_found_message(std::string_view path) {
   std::string text = "Die Eingabedatei '";
-  text += path;
+  text += printable_text(path);
   text += "' wurde nicht gefunden!";
   return text;
 }
@@ -178,7 +178,7 @@ PreviewResult vorschau(Session& session, Host& host, const std::string& path) {
   if (status.kind == platform::FileKind::Other) {
     PreviewResult result = not_shown(session, PreviewStatus::Unreadable,
                                      platform::failure(path, platform::Failure::NotRegular));
-    session.w.Meldung = "Die Eingabedatei '" + path + "' ist keine normale Datei.";
+    session.w.Meldung = "Die Eingabedatei '" + printable_text(path) + "' ist keine normale Datei.";
     result.message = session.w.Meldung;
     return result;
   }

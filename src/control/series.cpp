@@ -6,11 +6,11 @@
 #include <optional>
 #include <utility>
 
+#include "base/utf8.h"
 #include "control/detection.h"
 #include "control/host.h"
 #include "control/preview.h"
 #include "control/session.h"
-#include "engine/run_files.h"
 #include "engine/texts.h"
 #include "files/naming.h"
 #include "platform/file.h"
@@ -19,18 +19,6 @@
 namespace quorvelin {
 
 namespace {
-
-constexpr std::string_view kOutSuffix = "_Out";
-
-bool ends_with(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// A name this program wrote itself: an output (name part ending in "_Out") or a temporary file.
-bool own_file(std::string_view name) {
-  return ends_with(dateiteil(name, "Name"), kOutSuffix) ||
-         name.find(kPartialSuffix) != std::string_view::npos;
-}
 
 unsigned char folded(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -98,13 +86,14 @@ std::uint64_t total_length(const std::vector<std::string>& files) {
   return total;
 }
 
-std::vector<std::string> files_of(const std::string& path) {
+std::vector<std::string> files_of(const std::string& path, const OwnFiles& own) {
   if (platform::status(path).kind != platform::FileKind::Directory) return {path};
   std::vector<platform::FolderEntry> entries;
   if (platform::list_folder(path, entries)) return {path};
+  const bool backups_there = own.holds_backups(path);
   std::vector<std::string> names;
   for (const platform::FolderEntry& e : entries) {
-    if (e.hidden || own_file(e.name)) continue;
+    if (e.hidden || own.own(e.name, backups_there)) continue;
     if (platform::status(platform::join_path(path, e.name)).kind != platform::FileKind::Regular) {
       continue;
     }
@@ -117,10 +106,10 @@ std::vector<std::string> files_of(const std::string& path) {
   return files;
 }
 
-std::vector<std::string> files_of(const std::vector<std::string>& paths) {
+std::vector<std::string> files_of(const std::vector<std::string>& paths, const OwnFiles& own) {
   std::vector<std::string> files;
   for (const std::string& path : paths) {
-    std::vector<std::string> more = files_of(path);
+    std::vector<std::string> more = files_of(path, own);
     files.insert(files.end(), std::make_move_iterator(more.begin()),
                  std::make_move_iterator(more.end()));
   }
@@ -175,10 +164,10 @@ void show_inputs(WindowState& w, const std::vector<std::string>& files,
     list += text;
   };
   for (const std::string& file : files) {
-    if (listed++ < kListedFiles) line(file);
+    if (listed++ < kListedFiles) line(printable_text(file));
   }
   for (const SkippedInput& skip : skipped) {
-    if (listed++ < kListedFiles) line(skip.path + " (" + skip.reason + ")");
+    if (listed++ < kListedFiles) line(printable_text(skip.path) + " (" + skip.reason + ")");
   }
   if (listed > kListedFiles) line(more_files(listed - kListedFiles));
   w.PfadInput_tooltip = std::move(list);

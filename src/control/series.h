@@ -9,6 +9,7 @@
 
 #include "control/conversion.h"
 #include "control/session.h"
+#include "files/own_files.h"
 
 namespace quorvelin {
 
@@ -38,13 +39,13 @@ struct FileResult {
 };
 
 // The files a path stands for: a folder gives every regular file directly in it, in name
-// order, except hidden files, this program's outputs (names whose name part ends in "_Out") and
-// its temporary files; any other path stands for itself. A folder that cannot be read stands
-// for itself, so that converting it reports why.
-std::vector<std::string> files_of(const std::string& path);
+// order, except hidden files and the program's own (its outputs, backups and temporary files:
+// own); any other path stands for itself. A folder that cannot be read stands for itself, so
+// that converting it reports why.
+std::vector<std::string> files_of(const std::string& path, const OwnFiles& own);
 
 // files_of for every path, in the order given.
-std::vector<std::string> files_of(const std::vector<std::string>& paths);
+std::vector<std::string> files_of(const std::vector<std::string>& paths, const OwnFiles& own);
 
 // Takes out of files those that are the output of another one of them that stays (converting
 // that one replaces them), each with why, in their order.

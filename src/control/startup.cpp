@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/utf8.h"
 #include "control/host.h"
 #include "control/preview.h"
 #include "control/series.h"
@@ -27,13 +28,13 @@ void end_unless_ending(Session& session, Host& host) {
 
 std::string settings_missing_message(const SettingsPlaces& places) {
   std::string text =
-      "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! Aktueller Pfad=\"" + places.cwd +
-      "\"";
+      "Achtung: Einstellungsdatei (Quorvelin.ini) nicht gefunden! Aktueller Pfad=\"" +
+      printable_text(places.cwd) + "\"";
   if (!places.config_file.empty()) {
-    text += " oder \"" + places.config_file + "\"";
+    text += " oder \"" + printable_text(places.config_file) + "\"";
   }
   for (const auto& file : places.shared_files) {
-    text += " oder \"" + file + "\"";
+    text += " oder \"" + printable_text(file) + "\"";
   }
   return text;
 }
@@ -41,9 +42,10 @@ std::string settings_missing_message(const SettingsPlaces& places) {
 // A settings file that is there but cannot be read: what it is, or the system's reason.
 std::string unreadable_settings_message(const std::string& name, const FileError& error) {
   if (platform::status(name).kind == platform::FileKind::Other) {
-    return "Achtung: Die Einstellungsdatei '" + name + "' ist keine normale Datei.";
+    return "Achtung: Die Einstellungsdatei '" + printable_text(name) + "' ist keine normale Datei.";
   }
-  return "Achtung: Die Einstellungsdatei '" + name + "' kann nicht gelesen werden: " + error.reason;
+  return "Achtung: Die Einstellungsdatei '" + printable_text(name) +
+         "' kann nicht gelesen werden: " + error.reason;
 }
 
 // Whether Inpfad names something to convert; when not, start-up stays interactive.
@@ -145,7 +147,7 @@ StartMode batch(Session& session, Host& host, const RunPacing& pacing) {
       session.exit_status = kExitConverted;
     }
   }
-  return end_batch(session, host, {session.w.PfadInput + ": " + session.w.Meldung});
+  return end_batch(session, host, {printable_text(session.w.PfadInput) + ": " + session.w.Meldung});
 }
 
 // Converts several files, or the files of a folder, one after another; one line per file for
@@ -154,20 +156,22 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
                        const RunPacing& pacing) {
   WindowState& w = session.w;
   session.exit_status = kExitFailed;
-  const std::vector<std::string> files = files_of(paths);
+  const std::vector<std::string> files =
+      files_of(paths, OwnFiles(session.settings, session.locale));
   std::vector<std::string> failures;
   if (files.empty()) {
     w.Meldung = std::string(kNoFilesFound);
     session.output_lines.push_back(w.Meldung);
     host.report_line(w.Meldung);
-    for (const std::string& path : paths) failures.push_back(path + ": " + w.Meldung);
+    for (const std::string& path : paths)
+      failures.push_back(printable_text(path) + ": " + w.Meldung);
   } else {
     show_inputs(w, files);
     w.Meldung = "Dateien: " + files_text(files.size());
     host.paint_window();
     const std::vector<FileResult> results =
         convert_series(session, host, files, true, pacing, [&](const FileResult& r) {
-          session.output_lines.push_back(r.path + ": " + r.message);
+          session.output_lines.push_back(printable_text(r.path) + ": " + r.message);
           host.report_line(session.output_lines.back());
         });
     w.Meldung = series_summary(results);
@@ -176,7 +180,7 @@ StartMode batch_series(Session& session, Host& host, const std::vector<std::stri
     if (all_converted(results)) session.exit_status = kExitConverted;
     for (const FileResult& r : results) {
       if (!r.started || !converted_completely(r.outcome))
-        failures.push_back(r.path + ": " + r.message);
+        failures.push_back(printable_text(r.path) + ": " + r.message);
     }
   }
   return end_batch(session, host, failures);
@@ -287,7 +291,7 @@ StartMode start_up(Session& session, Host& host, const std::vector<std::string>&
   if (paths.size() == 1) {
     w.PfadInput = paths.front();
     w.Inputtext = w.PfadInput;
-    w.Meldung = "Datei: '" + w.PfadInput + "'";
+    w.Meldung = "Datei: '" + printable_text(w.PfadInput) + "'";
     host.paint_window();
     return batch(session, host, pacing);
   }

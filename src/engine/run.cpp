@@ -44,14 +44,15 @@ RunOutcome write_files(const RunRequest& r, RunObserver& observer, std::unique_p
                        std::string_view bom, std::string_view head, RunReport& report,
                        ConvertState& state) {
   bool busy = false;
-  if (auto err = files->output.create(WhenBusy::Refuse, busy)) {
+  const std::uint32_t permissions = files->input.permissions();
+  if (auto err = files->output.create(WhenBusy::Refuse, busy, permissions)) {
     return fail(observer, std::move(files), write_failure(r.output, *err), false);
   }
   if (busy) {
     files->discard();
     return refuse(observer, busy_message(r.output));
   }
-  if (auto err = files->backup.create(WhenBusy::NextFreeName, busy)) {
+  if (auto err = files->backup.create(WhenBusy::NextFreeName, busy, permissions)) {
     return fail(observer, std::move(files), write_failure(r.output, *err), false);
   }
   report.backup_path = files->backup.name();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/utf8.h"
 #include "engine/run_files.h"
 #include "engine/texts.h"
 #include "platform/file.h"
@@ -28,7 +29,7 @@ bool names_non_regular(const std::string& p) {
 }  // namespace
 
 std::string in_quotes(std::string_view path) {
-  return "'" + std::string(path) + "'";
+  return "'" + printable_text(path) + "'";
 }
 
 std::string read_failure(const FileError& e) {
@@ -110,6 +111,29 @@ std::optional<std::string> refusal(const RunRequest& r) {
   }
   if (names_non_regular(r.backup)) {
     return "Die Sicherungsdatei " + in_quotes(r.backup) + " ist keine normale Datei.";
+  }
+  return name_refusal(r);
+}
+
+std::optional<std::string> name_refusal(const RunRequest& r) {
+  constexpr std::string_view kForeignLink =
+      " ist eine Verknüpfung eines anderen Benutzers in einem Ordner, in den andere schreiben "
+      "dürfen.";
+  if (platform::foreign_link(r.output)) {
+    return "Die Ausgabedatei " + in_quotes(r.output) + std::string(kForeignLink);
+  }
+  if (platform::foreign_link(r.backup)) {
+    return "Die Sicherungsdatei " + in_quotes(r.backup) + std::string(kForeignLink);
+  }
+  if (platform::status(r.backup, platform::Links::DontFollow).kind == platform::FileKind::Link &&
+      platform::status(r.backup).kind == platform::FileKind::Missing) {
+    return "Die Sicherungsdatei " + in_quotes(r.backup) +
+           " ist eine Verknüpfung auf eine Datei, die es nicht gibt; eine Sicherung wird immer neu "
+           "angelegt.";
+  }
+  if (!platform::name_fits(r.backup)) {
+    return "Der Name der Sicherungsdatei " + in_quotes(r.backup) +
+           " ist für das Dateisystem zu lang.";
   }
   return std::nullopt;
 }

@@ -45,4 +45,9 @@ RunOutcome cancelled(RunObserver& observer, std::unique_ptr<RunFiles> files,
 // Why a run of this request must not begin (a path or option that would harm data), or nothing.
 std::optional<std::string> refusal(const RunRequest& request);
 
+// Why the names of the output and the backup must not be written (part of refusal): a link that
+// another user made in a folder others may write to, a link at the backup's name to a file that
+// is not there (a backup is always a new file), a backup name too long for the file system.
+std::optional<std::string> name_refusal(const RunRequest& request);
+
 }  // namespace quorvelin

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/utf8.h"
+
 namespace quorvelin {
 
 std::string count_text(std::uint64_t n) {
@@ -23,7 +25,8 @@ std::string length_text(std::uint64_t n) {
 }
 
 std::string input_read_failure(const FileError& error) {
-  return "Die Eingabedatei '" + error.path + "' kann nicht gelesen werden: " + error.reason;
+  return "Die Eingabedatei '" + printable_text(error.path) +
+         "' kann nicht gelesen werden: " + error.reason;
 }
 
 }  // namespace quorvelin

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <string>
 
+#include "base/utf8.h"
 #include "files/stamp.h"
+#include "platform/file.h"
 
 namespace quorvelin {
 
@@ -49,6 +51,27 @@ std::string numbered_name(std::string_view path, unsigned number) {
   return detail::insert_before_extension(path, " (" + std::to_string(number) + ")");
 }
 
+unsigned name_number(std::string_view path, std::string& unnumbered) {
+  unnumbered.assign(path);
+  const detail::PathSplit p = detail::split_path(path);
+  const std::string_view stem = path.substr(0, p.name_end);
+  if (!stem.ends_with(')')) return 0;
+  const std::size_t open = stem.rfind(" (");
+  if (open == std::string_view::npos || open < p.name) return 0;
+  const std::string_view digits = stem.substr(open + 2, stem.size() - open - 3);
+  // As numbered_name writes them: 2 to the highest, without leading zeros.
+  if (digits.empty() || digits.size() > 6 || digits.front() == '0') return 0;
+  unsigned number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (number < 2 || number > kMaxBackupNumber) return 0;
+  unnumbered.assign(path.substr(0, open));
+  unnumbered.append(path.substr(p.name_end));
+  return number;
+}
+
 std::string dateiteil(std::string_view path, std::string_view key) {
   if (path.empty()) return "___ERROR EMPTY STRING___";
   const detail::PathSplit p = detail::split_path(path);
@@ -71,7 +94,7 @@ std::string default_output_name(std::string_view input) {
 }
 
 std::string displayed_file_name(std::string_view input) {
-  return dateiteil(input, "Filename") + dateiteil(input, ".Ext");
+  return printable_text(dateiteil(input, "Filename") + dateiteil(input, ".Ext"));
 }
 
 std::string expand_name_token(std::string_view text, std::string_view input_path) {
@@ -139,8 +162,27 @@ PlacedName place_at_home(std::string_view name, std::string_view home, std::stri
 std::string make_backup_name(const Settings& s, std::string_view output_path,
                              const std::tm& date_time, const std::tm& time_time,
                              const LocaleTexts& locale, std::string_view input_path) {
-  return backup_name(s.Backpfad, output_path, format_stamp(s.Date, date_time, locale),
-                     format_stamp(s.Time, time_time, locale), input_path);
+  const std::string date = format_stamp(s.Date, date_time, locale);
+  const std::string time = format_stamp(s.Time, time_time, locale);
+  std::string name = backup_name(s.Backpfad, output_path, date, time, input_path);
+  if (input_path.empty() || platform::name_fits(name)) return name;
+  // The input's name, cut at its end between characters, stands for it until the name fits.
+  const std::string folder = dateiteil(input_path, "Path\\");
+  const std::string extension = dateiteil(input_path, ".Ext");
+  std::string input_name = dateiteil(input_path, "Name");
+  while (!input_name.empty()) {
+    while (!input_name.empty() && (static_cast<unsigned char>(input_name.back()) & 0xC0) == 0x80) {
+      input_name.pop_back();
+    }
+    if (!input_name.empty()) input_name.pop_back();
+    std::string shorter_input = folder;
+    shorter_input += input_name;
+    shorter_input += extension;
+    std::string shorter = backup_name(s.Backpfad, output_path, date, time, shorter_input);
+    if (shorter == name) break;  // no %%NAME%%: nothing to shorten
+    if (platform::name_fits(numbered_name(shorter, kMaxBackupNumber))) return shorter;
+  }
+  return name;
 }
 
 }  // namespace quorvelin

@@ -25,11 +25,23 @@ std::string dateiteil(std::string_view path, std::string_view key);
 // of the file name ("kopie.txt" numbered 2 is "kopie (2).txt"); path itself for 1 and 0.
 std::string numbered_name(std::string_view path, unsigned number);
 
+// The highest number a backup name takes before a run gives up.
+inline constexpr unsigned kMaxBackupNumber = 100000;
+
+// The number n (2 to kMaxBackupNumber) for which path is numbered_name(unnumbered, n), with
+// unnumbered set; 0 when path carries no such number (unnumbered is path then).
+unsigned name_number(std::string_view path, std::string& unnumbered);
+
+// What the name of a run's temporary file ends with: it is written under
+// name + kPartialSuffix beside the file it is to replace (or a shortened form, which ends with
+// it too).
+inline constexpr std::string_view kPartialSuffix = ".quorvelin-partial";
+
 // The output name a run uses when none is given: folder + name + "_Out" + extension.
 // Empty for an empty input.
 std::string default_output_name(std::string_view input);
 
-// The file name with its extension, without the folder.
+// The file name with its extension, without the folder, as it may be shown (printable_text).
 std::string displayed_file_name(std::string_view input);
 
 // Every "%%NAME%%" in the text replaced by the input's file name without its extension, and
@@ -65,7 +77,9 @@ PlacedName place_at_home(std::string_view name, std::string_view home, std::stri
                          bool backslash_too);
 
 // backup_name with the stamps formatted from the settings' Date pattern (at date_time) and
-// Time pattern (at time_time).
+// Time pattern (at time_time). A name longer than the file system allows for a name has the
+// input's name in it shortened (between characters) until it fits with room for a number;
+// without %%NAME%% in the template it stays too long, and the run refuses it.
 std::string make_backup_name(const Settings& s, std::string_view output_path,
                              const std::tm& date_time, const std::tm& time_time,
                              const LocaleTexts& locale, std::string_view input_path = {});

@@ -229,6 +229,59 @@ std::string find_settings_file(const std::string& cwd, const std::string& config
   return {};
 }
 
+namespace detail {
+namespace {
+
+// The text of a settings file as UTF-8, block by block: UTF-16 after its byte order mark is
+// turned into UTF-8, any other text goes on as it stands. Units broken off at the end of a block
+// wait for the next one.
+class SettingsText {
+ public:
+  // The block as UTF-8; at_end for the last one.
+  std::string_view next(std::string_view block, bool at_end) {
+    if (first_) {
+      first_ = false;
+      if (block.starts_with("\xFF\xFE") || block.starts_with("\xFE\xFF")) {
+        big_endian_ = block.front() == '\xFE';
+        utf16_ = true;
+        block.remove_prefix(2);
+      }
+    }
+    if (!utf16_) return block;
+    pending_.append(block);
+    std::u16string units;
+    units.reserve(pending_.size() / 2);
+    std::size_t used = 0;
+    for (; used + 1 < pending_.size(); used += 2) {
+      const auto first = static_cast<unsigned char>(pending_[used]);
+      const auto second = static_cast<unsigned char>(pending_[used + 1]);
+      units.push_back(
+          static_cast<char16_t>(big_endian_ ? (first << 8) | second : (second << 8) | first));
+    }
+    // A first half of a pair at the end of the block waits for its second half.
+    if (!at_end && !units.empty() && is_high_surrogate(units.back())) {
+      units.pop_back();
+      used -= 2;
+    }
+    pending_.erase(0, used);
+    utf8_.clear();
+    const std::u16string_view view(units);
+    for (std::size_t i = 0; i < view.size();) append_utf8(utf8_, next_utf16_char(view, i));
+    if (at_end && !pending_.empty()) append_utf8(utf8_, 0xFFFD);  // an odd last byte
+    return utf8_;
+  }
+
+ private:
+  bool first_ = true;
+  bool utf16_ = false;
+  bool big_endian_ = false;
+  std::string pending_;
+  std::string utf8_;
+};
+
+}  // namespace
+}  // namespace detail
+
 std::variant<Settings, FileError> read_settings_file(const std::string& path) {
   platform::File file;
   if (auto error = file.open(path, platform::File::Mode::Read)) {
@@ -236,12 +289,18 @@ std::variant<Settings, FileError> read_settings_file(const std::string& path) {
   }
   // Read in blocks: a file of any size takes no more memory than a block and a longest line.
   SettingsReader reader;
+  detail::SettingsText text;
   std::vector<char> buffer(std::size_t{64} * 1024);
   for (;;) {
     std::size_t got = 0;
     if (auto error = file.read(buffer.data(), buffer.size(), got)) return *std::move(error);
-    reader.feed(std::string_view(buffer.data(), got));
-    if (got < buffer.size()) break;
+    const bool at_end = got < buffer.size();
+    const std::string_view utf8 = text.next(std::string_view(buffer.data(), got), at_end);
+    // A NUL byte is no part of any text (a file in UTF-16 without its mark, a binary file).
+    if (utf8.find('\0') != std::string_view::npos)
+      return FileError{path, std::string(kNoTextReason)};
+    reader.feed(utf8);
+    if (at_end) break;
   }
   return reader.finish();
 }

@@ -100,7 +100,15 @@ std::string find_settings_file(const std::string& cwd, const std::string& config
                                const std::vector<std::string>& shared_files = {});
 
 // Reads and parses a settings file; a file that cannot be opened or read (missing, a folder,
-// no permission) gives its path and the system's reason.
+// no permission) gives its path and the system's reason. A file that starts with a UTF-16 byte
+// order mark (FF FE little endian, FE FF big endian, as Windows' editors save "Unicode") is read
+// as UTF-16. A NUL byte in any other file, or a NUL character, makes it no text: the path and
+// kNoTextReason.
 std::variant<Settings, FileError> read_settings_file(const std::string& path);
+
+// Why a settings file with a NUL byte is not read.
+inline constexpr std::string_view kNoTextReason =
+    "Die Datei enthält ein Nullbyte und ist keine Textdatei (UTF-16 wird mit Byte-Order-Mark "
+    "gelesen).";
 
 }  // namespace quorvelin

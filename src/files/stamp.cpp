@@ -318,4 +318,72 @@ std::string sanitize_stamp(std::string_view stamp) {
   return out;
 }
 
+namespace detail {
+namespace {
+
+template <std::size_t N>
+std::vector<std::string> names_of(const std::array<std::string, N>& names) {
+  std::vector<std::string> out;
+  out.reserve(N);
+  for (const std::string& name : names) out.push_back(sanitize_stamp(name));
+  return out;
+}
+
+}  // namespace
+}  // namespace detail
+
+NamePattern stamp_pattern(std::string_view pattern, const LocaleTexts& locale) {
+  using detail::Field;
+  NamePattern out;
+  for (const auto& tok : detail::tokenize(pattern, locale)) {
+    switch (tok.field) {
+      case Field::Literal:
+        out.literal(sanitize_stamp(tok.text));
+        break;
+      case Field::Day:
+      case Field::Month:
+      case Field::Week:
+      case Field::Hour:
+      case Field::Minute:
+      case Field::Second:
+        out.digits(1, 2);
+        break;
+      case Field::Day2:
+      case Field::Month2:
+      case Field::Year2:
+      case Field::Hour2:
+      case Field::Minute2:
+      case Field::Second2:
+        out.digits(2, 2);
+        break;
+      case Field::DayShort:
+        out.one_of(detail::names_of(locale.day_short));
+        break;
+      case Field::DayLong:
+        out.one_of(detail::names_of(locale.day_long));
+        break;
+      case Field::MonthShort:
+        out.one_of(detail::names_of(locale.month_short));
+        break;
+      case Field::MonthLong:
+        out.one_of(detail::names_of(locale.month_long));
+        break;
+      case Field::Weekday:
+      case Field::Quarter:
+        out.digits(1, 1);
+        break;
+      case Field::DayOfYear:
+        out.digits(1, 3);
+        break;
+      case Field::Year4:
+        out.digits(4, 9);
+        break;
+      case Field::AmPm:
+        out.one_of({sanitize_stamp(tok.text), sanitize_stamp(tok.pm)});
+        break;
+    }
+  }
+  return out;
+}
+
 }  // namespace quorvelin

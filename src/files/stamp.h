@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/locale_texts.h"
+#include "files/name_pattern.h"
 
 namespace quorvelin {
 
@@ -25,5 +26,10 @@ std::string format_stamp(std::string_view pattern, const std::tm& t, const Local
 
 // A stamp made fit for a file name: control characters and \ / : * ? " < > | become "-".
 std::string sanitize_stamp(std::string_view stamp);
+
+// A pattern that matches every text sanitize_stamp(format_stamp(pattern, t, locale)) gives,
+// whatever the time t: digits where the pattern has numbers, the locale's names where it has
+// names, its literal text as it stands.
+NamePattern stamp_pattern(std::string_view pattern, const LocaleTexts& locale);
 
 }  // namespace quorvelin

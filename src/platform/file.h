@@ -14,10 +14,11 @@ namespace quorvelin::platform {
 
 // Failures the program states itself, each with the system's reason in the user's language.
 enum class Failure {
-  NotFound,    // no file of that name
-  IsFolder,    // a folder where a file is needed
-  NotRegular,  // a device, a pipe or another special file where a file is needed
-  Exists,      // a name that must be free is taken
+  NotFound,     // no file of that name
+  IsFolder,     // a folder where a file is needed
+  NotRegular,   // a device, a pipe or another special file where a file is needed
+  Exists,       // a name that must be free is taken
+  NameTooLong,  // a name longer than the file system allows
 };
 
 FileError failure(std::string path, Failure what);
@@ -43,13 +44,21 @@ enum class Links { Follow, DontFollow };
 // Links::DontFollow the link itself.
 FileStatus status(const std::string& path, Links links = Links::Follow);
 
-// What tells whether a file was changed: its length and the time of its last change (in the
-// system's own units).
+// What tells whether a file was changed or replaced: its identity (the volume and the file's
+// number there: device and inode, volume serial number and file index), its length, the time of
+// the last change of its data (which a program may set back) and the time of the last change of
+// its data or attributes (which none can set), in the system's own units.
 struct FileStamp {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
   std::uint64_t size = 0;
   std::int64_t modified = 0;
+  std::int64_t changed = 0;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
+
+// The stamp of the file the path names now, links followed.
+std::optional<FileError> stamp_of(const std::string& path, FileStamp& stamp);
 
 // A file opened without any buffer of a library: reads and writes go to the system in the
 // caller's blocks. Closed when destroyed; call close() to learn whether that worked.
@@ -75,8 +84,11 @@ class File {
   std::optional<FileError> write(const char* data, std::size_t size);
   // The length of the open file in bytes.
   std::optional<FileError> size(std::uint64_t& bytes) const;
-  // The open file's length and time of its last change.
+  // The open file's identity, length and times of change.
   std::optional<FileError> stamp(FileStamp& stamp) const;
+  // The open file's permission bits (read, write and execute of owner, group and others; 0666
+  // on Windows, which has none).
+  std::optional<FileError> permissions(std::uint32_t& bits) const;
   // Makes the system store what was written on the disk (fsync, FlushFileBuffers).
   std::optional<FileError> sync();
   // Closes the file; an error when the system could not store what was written.
@@ -110,18 +122,25 @@ class HeldFile {
   HeldFile& operator=(HeldFile&&) = delete;
   ~HeldFile();
 
-  // Creates the file for writing. A regular file of that name that no process holds is the
-  // leftover of a killed run: it is removed first. A folder or special file of that name is an
-  // error naming it.
-  std::optional<FileError> create(const std::string& path, Claim& claim);
+  // Creates the file for writing, with at most the permission bits given (the process's umask
+  // takes away more; ignored on Windows). A regular file of that name that no process holds is
+  // the leftover of a killed run: it is removed first. A folder or special file of that name is
+  // an error naming it.
+  std::optional<FileError> create(const std::string& path, Claim& claim,
+                                  std::uint32_t permissions = 0666);
   // Writes all size bytes.
   std::optional<FileError> write(const char* data, std::size_t size);
-  // Ends the writing; an error when the system could not store what was written. The file stays
-  // held.
+  // Ends the writing and has the system put the data on the disk (fdatasync, FlushFileBuffers),
+  // so that a power cut after the file took its final name cannot leave it empty or torn; an
+  // error when the system could not store what was written. The file stays held.
   std::optional<FileError> finish();
+  // Gives the held file the permission bits of the file named from (links followed) and, where
+  // the process may, its owner and group, so that a file replacing it is no more open to others
+  // than it was (nothing to do on Windows).
+  std::optional<FileError> take_rights_of(const std::string& from);
   // Gives the held file the name to, replacing a file of that name in one step; it stays held.
   std::optional<FileError> rename_to(const std::string& to);
-  // Removes the file under its present name and gives it up.
+  // Removes the file under its present name, if that name still names it, and gives it up.
   void remove();
   // Gives the file up; it stays as it is.
   void release();
@@ -158,9 +177,22 @@ bool same_file(const std::string& a, const std::string& b);
 // the links; the path itself when it is no link (also when it does not exist).
 std::optional<FileError> final_target(const std::string& path, std::string& target);
 
-// Gives the file to the read, write and execute rights of the file from (nothing to do on
-// Windows).
-std::optional<FileError> copy_permissions(const std::string& from, const std::string& to);
+// Removes the regular file path when it is the leftover of a killed run: no process holds it as
+// a HeldFile. True when it was removed; a file somebody holds, a folder, a link or a special file
+// stays.
+bool remove_leftover(const std::string& path);
+
+// Has the system store the folder's entries on the disk (a new name, a rename), so that after a
+// power cut the names point where they pointed when this returned. Nothing to do on Windows,
+// whose file systems store a rename with it. Failures are not reported: the files are in place,
+// and what a power cut could still undo is only a rename, never the data of a file.
+void sync_folder(const std::string& path);
+
+// Whether following the path's symbolic links would follow one that another user (not this
+// process's effective user) made in a folder where others may write (writable for its group or
+// for everybody, sticky or not): writing through it would let that user choose which file is
+// written. Every link of a chain counts. False when the path is no link, and on Windows.
+bool foreign_link(const std::string& path);
 
 // One name in a folder.
 struct FolderEntry {

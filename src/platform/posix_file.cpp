@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -6,12 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <filesystem>
 #include <utility>
 
 #include "platform/file.h"
-#include "platform/path.h"
 #include "platform/system.h"
 
 namespace quorvelin::platform {
@@ -39,6 +35,8 @@ FileError failure(std::string path, Failure what) {
       return error_of(std::move(path), EISDIR);
     case Failure::Exists:
       return error_of(std::move(path), EEXIST);
+    case Failure::NameTooLong:
+      return error_of(std::move(path), ENAMETOOLONG);
     case Failure::NotRegular:
       break;
   }
@@ -153,11 +151,42 @@ std::optional<FileError> File::size(std::uint64_t& bytes) const {
   return std::nullopt;
 }
 
+namespace {
+
+std::int64_t nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileStamp stamp_from(const struct stat& st) {
+  FileStamp stamp;
+  stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+  stamp.file = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = nanoseconds(st.st_mtim);
+  stamp.changed = nanoseconds(st.st_ctim);
+  return stamp;
+}
+
+}  // namespace
+
 std::optional<FileError> File::stamp(FileStamp& stamp) const {
   struct stat st {};
   if (::fstat(fd_of(handle_), &st) != 0) return last_error(path_);
-  stamp.size = static_cast<std::uint64_t>(st.st_size);
-  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp = stamp_from(st);
+  return std::nullopt;
+}
+
+std::optional<FileError> stamp_of(const std::string& path, FileStamp& stamp) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return last_error(path);
+  stamp = stamp_from(st);
+  return std::nullopt;
+}
+
+std::optional<FileError> File::permissions(std::uint32_t& bits) const {
+  struct stat st {};
+  if (::fstat(fd_of(handle_), &st) != 0) return last_error(path_);
+  bits = static_cast<std::uint32_t>(st.st_mode & 0777);
   return std::nullopt;
 }
 
@@ -198,10 +227,10 @@ bool names_it(int fd, const std::string& path) {
          by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
 }
 
-int open_retrying(const std::string& path, int flags) {
+int open_retrying(const std::string& path, int flags, mode_t mode = 0666) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = ::open(path.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -252,7 +281,8 @@ HeldFile::~HeldFile() {
   release();
 }
 
-std::optional<FileError> HeldFile::create(const std::string& path, Claim& claim) {
+std::optional<FileError> HeldFile::create(const std::string& path, Claim& claim,
+                                          std::uint32_t permissions) {
   release();
   path_ = path;
   claim = Claim::Created;
@@ -260,7 +290,8 @@ std::optional<FileError> HeldFile::create(const std::string& path, Claim& claim)
   // new file before it is locked sends this one round again.
   constexpr int kRounds = 100;
   for (int round = 0; round < kRounds; ++round) {
-    const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                 static_cast<mode_t>(permissions & 0666));
     if (fd >= 0) {
       // Locked and still under its name: no other process takes it for a leftover from now on.
       if (lock(fd) != Lock::HeldByOther && names_it(fd, path)) {
@@ -288,6 +319,12 @@ std::optional<FileError> HeldFile::write(const char* data, std::size_t size) {
 
 std::optional<FileError> HeldFile::finish() {
   if (handle_ == -1) return std::nullopt;
+  // The data reaches the disk before the file may take a name where a power cut would find it.
+  int synced = 0;
+  do {
+    synced = ::fdatasync(fd_of(handle_));
+  } while (synced != 0 && errno == EINTR);
+  if (synced != 0) return last_error(path_);
   // The lock belongs to the open file, which the duplicate keeps open.
   hold_ = ::fcntl(fd_of(handle_), F_DUPFD_CLOEXEC, 0);
   if (hold_ < 0) {
@@ -308,8 +345,23 @@ std::optional<FileError> HeldFile::rename_to(const std::string& to) {
   return std::nullopt;
 }
 
+std::optional<FileError> HeldFile::take_rights_of(const std::string& from) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return last_error(from);
+  const int fd = fd_of(handle_ != -1 ? handle_ : hold_);
+  // Owner and group first: a change of owner may clear permission bits. Only a privileged
+  // process may give a file away, and only to a group of its own otherwise.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) return last_error(path_);
+  if (::fchmod(fd, st.st_mode & 0777) != 0) return last_error(path_);
+  return std::nullopt;
+}
+
 void HeldFile::remove() {
-  if (held_) (void)::unlink(path_.c_str());
+  // The name may have been given to another file meanwhile (in a folder where others may
+  // rename and create files): only this one is removed.
+  if (held_ && names_it(fd_of(handle_ != -1 ? handle_ : hold_), path_)) {
+    (void)::unlink(path_.c_str());
+  }
   release();
 }
 
@@ -319,24 +371,10 @@ void HeldFile::release() {
   held_ = false;
 }
 
-bool name_fits(const std::string& path) {
-  const std::filesystem::path p = path_from_utf8(path);
-  const std::string name = utf8_from_path(p.filename());
-  std::string folder = utf8_from_path(p.parent_path());
-  if (folder.empty()) folder = ".";
-  errno = 0;
-  long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  if (limit <= 0) limit = NAME_MAX;
-  return name.size() <= static_cast<std::size_t>(limit);
-}
-
-std::optional<FileError> create_directory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) == 0) return std::nullopt;
-  const int code = errno;
-  struct stat st {};
-  if (code == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return std::nullopt;
-  errno = code;
-  return last_error(path);
+bool remove_leftover(const std::string& path) {
+  bool busy = false;
+  if (clear_leftover(path, busy) || busy) return false;
+  return ::access(path.c_str(), F_OK) != 0 && errno == ENOENT;
 }
 
 std::optional<FileError> remove_file(const std::string& path) {
@@ -349,83 +387,6 @@ std::optional<FileError> rename_replacing(const std::string& from, const std::st
     // The name the user knows is the one replaced.
     return last_error(to);
   }
-  return std::nullopt;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-      sa.st_ino == sb.st_ino) {
-    return true;
-  }
-  // A name not there yet counts by where it would be: the links of the folders on the way,
-  // and of the name itself, followed as far as they lead.
-  const auto resolved = [](const std::string& path) {
-    std::string target;
-    if (final_target(path, target)) target = path;
-    std::error_code ec;
-    auto p = std::filesystem::absolute(path_from_utf8(target), ec);
-    auto canonical = std::filesystem::weakly_canonical(p, ec);
-    return ec ? p.lexically_normal() : canonical;
-  };
-  return resolved(a) == resolved(b);
-}
-
-std::optional<FileError> final_target(const std::string& path, std::string& target) {
-  // As many links as the system itself follows before it gives up with ELOOP.
-  constexpr int kMaxLinks = 40;
-  std::string current = path;
-  for (int i = 0; i <= kMaxLinks; ++i) {
-    struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-      target = std::move(current);
-      return std::nullopt;
-    }
-    std::string link(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)) + 1, '\0');
-    for (;;) {
-      const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
-      if (n < 0) return last_error(current);
-      if (static_cast<std::size_t>(n) < link.size()) {
-        link.resize(static_cast<std::size_t>(n));
-        break;
-      }
-      link.resize(link.size() * 2);
-    }
-    if (!link.empty() && link.front() == '/') {
-      current = std::move(link);
-    } else {
-      // A relative target counts from the link's folder.
-      const std::size_t slash = current.rfind('/');
-      current.resize(slash == std::string::npos ? 0 : slash + 1);
-      current += link;
-    }
-  }
-  return error_of(path, ELOOP);
-}
-
-std::optional<FileError> copy_permissions(const std::string& from, const std::string& to) {
-  struct stat st {};
-  if (::stat(from.c_str(), &st) != 0) return last_error(from);
-  if (::chmod(to.c_str(), st.st_mode & 0777) != 0) return last_error(to);
-  return std::nullopt;
-}
-
-std::optional<FileError> list_folder(const std::string& path, std::vector<FolderEntry>& entries) {
-  entries.clear();
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return last_error(path);
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.push_back({name, name.front() == '.'});
-  }
-  const int code = errno;
-  ::closedir(dir);
-  if (code != 0) return error_of(path, code);
   return std::nullopt;
 }
 

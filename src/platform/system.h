@@ -74,7 +74,10 @@ std::optional<LocaleTexts> named_locale_texts(const std::string& name);
 // While one exists, the requests to end the program that arrive as signals (SIGTERM, SIGINT,
 // SIGHUP; on Windows the console's Ctrl+C, Ctrl+Break, closing, logging off and shutting down)
 // are noted instead of ending it at once; its holder asks termination_request() and ends the
-// program itself with end_by_request(). Afterwards the system's handling is back. One at a time.
+// program itself with end_by_request(). A signal the caller set to be ignored (nohup) stays
+// ignored. The signals of a failed write (SIGXFSZ over a file size limit, SIGPIPE) are ignored
+// meanwhile, so that the write fails with an error instead of ending the program. Afterwards the
+// system's handling is back. One at a time.
 class TerminationGuard {
  public:
   TerminationGuard();

@@ -131,6 +131,8 @@ FileError failure(std::string path, Failure what) {
               detail::system_message(kErrorDirectoryNotSupported).value_or("Ist ein Verzeichnis")};
     case Failure::Exists:
       return error_of(std::move(path), ERROR_FILE_EXISTS);
+    case Failure::NameTooLong:
+      return error_of(std::move(path), ERROR_FILENAME_EXCED_RANGE);
     case Failure::NotRegular:
       break;
   }
@@ -276,14 +278,43 @@ std::optional<FileError> File::size(std::uint64_t& bytes) const {
   return std::nullopt;
 }
 
-std::optional<FileError> File::stamp(FileStamp& stamp) const {
+namespace {
+
+// The stamp of an open file: its identity and length, the time its data last changed, and the
+// time its data or attributes last changed, which no program can set.
+bool stamp_of_handle(HANDLE h, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(handle_of(handle_), &info) == 0) {
-    return error_of(path_, GetLastError());
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandle(h, &info) == 0 ||
+      GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) == 0) {
+    return false;
   }
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.file = size_of(info.nFileIndexHigh, info.nFileIndexLow);
   stamp.size = size_of(info.nFileSizeHigh, info.nFileSizeLow);
   stamp.modified = static_cast<std::int64_t>(
       size_of(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  stamp.changed = basic.ChangeTime.QuadPart;
+  return true;
+}
+
+}  // namespace
+
+std::optional<FileError> File::stamp(FileStamp& stamp) const {
+  if (!stamp_of_handle(handle_of(handle_), stamp)) return error_of(path_, GetLastError());
+  return std::nullopt;
+}
+
+std::optional<FileError> stamp_of(const std::string& path, FileStamp& stamp) {
+  std::wstring wide;
+  if (auto error = wide_path(path, wide)) return error;
+  const Handle h(open_for_query(wide));
+  if (!h.valid() || !stamp_of_handle(h.get(), stamp)) return error_of(path, GetLastError());
+  return std::nullopt;
+}
+
+std::optional<FileError> File::permissions(std::uint32_t& bits) const {
+  bits = 0666;
   return std::nullopt;
 }
 
@@ -346,7 +377,8 @@ HeldFile::~HeldFile() {
   release();
 }
 
-std::optional<FileError> HeldFile::create(const std::string& path, Claim& claim) {
+std::optional<FileError> HeldFile::create(const std::string& path, Claim& claim,
+                                          std::uint32_t /*permissions*/) {
   release();
   path_ = path;
   claim = Claim::Created;
@@ -380,7 +412,15 @@ std::optional<FileError> HeldFile::write(const char* data, std::size_t size) {
 }
 
 std::optional<FileError> HeldFile::finish() {
-  // WriteFile has reported every failure; the handle stays open to hold the file.
+  // WriteFile has reported every failure; the data reaches the disk before the file may take a
+  // name where a power cut would find it. The handle stays open to hold the file.
+  if (handle_ != -1 && FlushFileBuffers(handle_of(handle_)) == 0) {
+    return error_of(path_, GetLastError());
+  }
+  return std::nullopt;
+}
+
+std::optional<FileError> HeldFile::take_rights_of(const std::string& /*from*/) {
   return std::nullopt;
 }
 
@@ -430,6 +470,19 @@ void HeldFile::release() {
   close_handle(handle_);
   close_handle(hold_);
   held_ = false;
+}
+
+bool remove_leftover(const std::string& path) {
+  std::wstring wide;
+  if (wide_path(path, wide)) return false;
+  // Links and folders are nobody's leftover.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return false;
+  }
+  bool busy = false;
+  return !clear_leftover(path, wide, busy) && !busy;
 }
 
 bool name_fits(const std::string& path) {
@@ -506,10 +559,6 @@ std::optional<FileError> final_target(const std::string& path, std::string& targ
   std::wstring final;
   if (!final_path_of(h.get(), final)) return error_of(path, GetLastError());
   target = utf8_from_wide(final);
-  return std::nullopt;
-}
-
-std::optional<FileError> copy_permissions(const std::string& /*from*/, const std::string& /*to*/) {
   return std::nullopt;
 }
 

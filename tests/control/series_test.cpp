@@ -202,9 +202,10 @@ TEST_F(Series, AFolderGivesItsOwnRegularFilesInNameOrder) {
   fs::create_directory(fs::path(folder) / "unter");
   testing::write_file(platform::join_path(platform::join_path(folder, "unter"), "e.txt"), "e\n");
 
-  EXPECT_EQ(files_of(folder), (std::vector<std::string>{platform::join_path(folder, "A.txt"),
-                                                        platform::join_path(folder, "b.txt"),
-                                                        platform::join_path(folder, "c")}));
+  EXPECT_EQ(files_of(folder, OwnFiles(Settings{}, LocaleTexts{})),
+            (std::vector<std::string>{platform::join_path(folder, "A.txt"),
+                                      platform::join_path(folder, "b.txt"),
+                                      platform::join_path(folder, "c")}));
 
   EXPECT_EQ(start({folder}), StartMode::Batch);
   EXPECT_EQ(s.exit_status, 0);

@@ -300,6 +300,42 @@ TEST(ReadSettingsFile, AFileOfManyMiBWithOverlongLines) {
   EXPECT_EQ(std::get<Settings>(result).Backpfad, "b");
 }
 
+// UTF-16 as Windows' editors save it, in both byte orders: a character beyond 16 bits (a pair of
+// units) and an umlaut arrive as UTF-8, also where a block of the reading ends between the two
+// halves of a pair or the two bytes of a unit. A NUL byte without the mark is no text.
+TEST(ReadSettingsFile, Utf16WithItsMarkAndNoTextWithANulByte) {
+  const std::u16string value = u"Kopie_ä😀_%%DAT%%.txt";
+  for (const bool big_endian : {false, true}) {
+    for (const std::size_t padding : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+      SCOPED_TRACE(std::string(big_endian ? "BE" : "LE") + ", padding " + std::to_string(padding));
+      // A comment line so long that the first block of 64 KiB ends just before, between the
+      // halves of, or just after the pair of units of the value's last character.
+      const std::u16string text = u"' " + std::u16string(32 * 1024 - 23 + padding, u'x') +
+                                  u"\r\nBackpfad=" + value + u"\r\nDate=yyyy";
+      std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+      for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += big_endian ? std::string{high, low} : std::string{low, high};
+      }
+      TempDir dir;
+      const auto result = read_settings_file(dir.write("quorvelin.ini", bytes));
+      ASSERT_TRUE(std::holds_alternative<Settings>(result));
+      EXPECT_EQ(std::get<Settings>(result).Backpfad, "Kopie_ä😀_%%DAT%%.txt");
+      EXPECT_EQ(std::get<Settings>(result).Date, "yyyy");
+    }
+  }
+  TempDir dir;
+  for (const std::string_view bytes :
+       {std::string_view("Date=yy\0yy\r\n", 11), std::string_view("D\0a\0t\0e\0=\0y\0", 12)}) {
+    const std::string path = dir.write("quorvelin.ini", bytes);
+    const auto result = read_settings_file(path);
+    ASSERT_TRUE(std::holds_alternative<FileError>(result));
+    EXPECT_EQ(std::get<FileError>(result).path, path);
+    EXPECT_EQ(std::get<FileError>(result).reason, kNoTextReason);
+  }
+}
+
 TEST(ReadSettingsFile, MissingFileOrFolderGivesPathAndReason) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "ordner.ini");

@@ -215,7 +215,45 @@ TEST(HeldFile, RenamesOnlyTheFileItWrote) {
   EXPECT_FALSE(testing::exists(dir.file("ziel")));
   EXPECT_EQ(read_file(name), "fremd");
 }
+
+// A held file whose name was given to another file (someone renamed it away and another run
+// created its own under the name) removes nothing of that other file.
+TEST(HeldFile, RemovesOnlyTheFileItHolds) {
+  TempDir dir;
+  const std::string name = dir.file("teil.quorvelin-partial");
+  HeldFile mine;
+  HeldFile::Claim claim{};
+  ASSERT_FALSE(mine.create(name, claim));
+  fs::rename(path_from_utf8(name), path_from_utf8(dir.file("weg")));
+  HeldFile other;
+  ASSERT_FALSE(other.create(name, claim));
+  ASSERT_EQ(claim, HeldFile::Claim::Created);
+  ASSERT_FALSE(other.write("fremd", 5));
+  mine.remove();
+  EXPECT_EQ(read_file(name), "fremd");
+  other.release();
+}
 #endif
+
+// A leftover is removed; a file somebody holds, a link or a folder of the name is not.
+TEST(RemoveLeftover, OnlyARegularFileNobodyHolds) {
+  TempDir dir;
+  const std::string leftover = dir.write("a.quorvelin-partial", "halb");
+  EXPECT_TRUE(remove_leftover(leftover));
+  EXPECT_FALSE(testing::exists(leftover));
+  HeldFile held;
+  HeldFile::Claim claim{};
+  ASSERT_FALSE(held.create(dir.file("b.quorvelin-partial"), claim));
+  EXPECT_FALSE(remove_leftover(dir.file("b.quorvelin-partial")));
+  EXPECT_TRUE(testing::exists(dir.file("b.quorvelin-partial")));
+  const std::string folder = dir.folder("c.quorvelin-partial");
+  EXPECT_FALSE(remove_leftover(folder));
+  const std::string target = dir.write("ziel.txt", "bleibt");
+  if (testing::make_symlink(target, dir.file("d.quorvelin-partial"))) {
+    EXPECT_FALSE(remove_leftover(dir.file("d.quorvelin-partial")));
+    EXPECT_EQ(read_file(target), "bleibt");
+  }
+}
 
 TEST(NameFits, UpToTheSystemsLimit) {
   TempDir dir;
@@ -333,21 +371,41 @@ TEST(FinalTarget, ALoopOfLinksIsAnError) {
 }
 #endif
 
-TEST(CopyPermissions, GivesTheRightsOfOneFileToAnother) {
+// A held file is created with at most the permission bits asked for (the umask takes away
+// more), and takes the rights of the file it is to replace: read, write and execute bits only,
+// and owner and group where the process may give them (root may, to anybody).
+TEST(HeldFile, CreatedWithTheBitsAskedForAndTakingTheRightsOfAnother) {
   TempDir dir;
   const std::string from = dir.write("von.txt", "a");
-  const std::string to = dir.write(kName, "b");
+  const std::string name = dir.file(kName);
+  HeldFile held;
+  HeldFile::Claim claim{};
+  ASSERT_FALSE(held.create(name, claim, 0640));
 #ifdef _WIN32
-  EXPECT_FALSE(copy_permissions(from, to)) << "nothing to do";
+  EXPECT_FALSE(held.take_rights_of(from)) << "nothing to do";
 #else
-  ASSERT_EQ(chmod(from.c_str(), 04751), 0);
-  ASSERT_EQ(chmod(to.c_str(), 0600), 0);
-  ASSERT_FALSE(copy_permissions(from, to));
+  const mode_t mask = umask(0);
+  umask(mask);
   struct stat st {};
-  ASSERT_EQ(stat(to.c_str(), &st), 0);
+  ASSERT_EQ(stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640U & ~mask);
+
+  ASSERT_EQ(chmod(from.c_str(), 04751), 0);
+  const bool root = geteuid() == 0;
+  const uid_t nobody = 65534;
+  if (root) {
+    ASSERT_EQ(chown(from.c_str(), nobody, nobody), 0);
+  }
+  ASSERT_FALSE(held.write("b", 1));
+  ASSERT_FALSE(held.finish());
+  ASSERT_FALSE(held.take_rights_of(from));
+  ASSERT_EQ(stat(name.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0751U) << "read, write and execute only";
-  EXPECT_TRUE(copy_permissions(dir.file("fehlt.txt"), to));
+  EXPECT_EQ(st.st_uid, root ? nobody : geteuid());
+  EXPECT_TRUE(held.take_rights_of(dir.file("fehlt.txt")));
 #endif
+  held.remove();
+  EXPECT_FALSE(testing::exists(name));
 }
 
 }  // namespace
